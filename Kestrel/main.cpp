@@ -1,5 +1,5 @@
 // BrivonaS: the viewer for the recordings of a 360-degree dash camera.
-#include "CKestrelApp.h"
+#include "shell/CKestrelApp.h"
 
 #include <QApplication>
 
