@@ -4,19 +4,21 @@
 // worker threads use the same path as windows.
 #pragma once
 
+#include <player/PlayerMessages.h>
+
 #include <QEvent>
 #include <QObject>
 #include <cstdint>
 
 namespace kestrel {
 
-constexpr int kWmApp = 0x8000;
+using player::kWmApp;
 
 // Message numbers shared between the windows (names as the receivers know them).
 enum AppMessageId : int {
     UM_GRAPH_EVENT = kWmApp + 4,
-    UM_STEP_FRAME = kWmApp + 5,
-    UM_STEP_END = kWmApp + 6,
+    UM_STEP_FRAME = player::kMsgStepFrame,
+    UM_STEP_END = player::kMsgStepEnd,
     UM_PROGRESS = kWmApp + 8,
     UM_SLIDER_MOVE = kWmApp + 0x65,
     UM_SLIDER_PRESS = kWmApp + 0x66,
@@ -31,9 +33,9 @@ enum AppMessageId : int {
     UM_VIEW_END = kWmApp + 0x260,
     UM_VIEW_READY = kWmApp + 0x261,
     UM_INFO_TOGGLE = kWmApp + 0x2BD,
-    UM_PLAYER_PAUSED = kWmApp + 1001,
-    UM_PLAYER_END = kWmApp + 1002,
-    UM_PLAYER_READY = kWmApp + 1003,
+    UM_PLAYER_PAUSED = player::kMsgSessionPaused,
+    UM_PLAYER_END = player::kMsgPresentationEnded,
+    UM_PLAYER_READY = player::kMsgTopologyReady,
     UM_FOLDER_SELECTED = kWmApp + 0x456,
     UM_SOURCE_GONE = kWmApp + 0x4B1,
     UM_OPEN_DONE = kWmApp + 0x515,
@@ -49,20 +51,9 @@ enum AppMessageId : int {
 };
 
 // One posted message: the number is the event type; wParam and lParam are the
-// two values of the message.
-class AppMessage : public QEvent {
-public:
-    AppMessage(int id, std::int64_t wParam, std::int64_t lParam)
-        : QEvent(static_cast<QEvent::Type>(id)), wParam_(wParam), lParam_(lParam) {}
-
-    int id() const { return static_cast<int>(type()); }
-    std::int64_t wParam() const { return wParam_; }
-    std::int64_t lParam() const { return lParam_; }
-
-private:
-    std::int64_t wParam_;
-    std::int64_t lParam_;
-};
+// two values of the message. The player's messages and the viewer's travel in
+// the same class, so a window forwards either without converting it.
+using AppMessage = player::PlayerEvent;
 
 // Posts a message to the target; safe from any thread. Does nothing without a target.
 void PostAppMessage(QObject* target, int id, std::int64_t wParam, std::int64_t lParam);

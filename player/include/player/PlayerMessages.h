@@ -1,6 +1,9 @@
 // The messages a player context posts to its event window (the video window).
 // They travel as QEvents whose type is the message number (WM_APP + n), so the
 // movie view and the main window can forward and compare them by number.
+// PlayerEvent is the one posted-message class of the program: the viewer's
+// own messages (kestrel::AppMessage) are the same class, and the viewer's
+// message table takes the player's numbers from here.
 #pragma once
 
 #include <QCoreApplication>
@@ -25,6 +28,7 @@ public:
     PlayerEvent(int message, int64_t wParam, int64_t lParam)
         : QEvent(static_cast<QEvent::Type>(message)), wParam_(wParam), lParam_(lParam) {}
     int message() const { return static_cast<int>(type()); }
+    int id() const { return message(); }
     int64_t wParam() const { return wParam_; }
     int64_t lParam() const { return lParam_; }
 
