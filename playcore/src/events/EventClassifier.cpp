@@ -1,0 +1,108 @@
+#include "playcore/EventClassifier.h"
+
+#include "playcore/RecordingNames.h"
+
+namespace playcore {
+
+namespace {
+
+bool ValidChannel(int channel) {
+    return channel >= 0 && channel < kEventChannelCount;
+}
+
+// The axis detectors: a recognised sample's trigger flag is used up.
+int Consume(AccelSample& sample, int type) {
+    sample.flagCode = -1;
+    return type;
+}
+
+} // namespace
+
+void EventChannelFlags::Set(int channel, bool on) {
+    if (ValidChannel(channel)) {
+        draw[static_cast<std::size_t>(channel)] = on;
+        list[static_cast<std::size_t>(channel)] = on;
+    }
+}
+
+bool EventChannelFlags::drawn(int channel) const {
+    return ValidChannel(channel) && draw[static_cast<std::size_t>(channel)];
+}
+
+bool EventChannelFlags::listed(int channel) const {
+    return ValidChannel(channel) && list[static_cast<std::size_t>(channel)];
+}
+
+int ClassifyEvent(int channel, AccelSample& s, bool markerSwitch) {
+    switch (channel) {
+    case 0:
+        return markerSwitch && s.axisCode == 1 ? Consume(s, 0) : -1;
+    case 1:
+        return markerSwitch && s.axisCode == 2 ? Consume(s, 2) : -1;
+    case 2:
+        return markerSwitch && s.axisCode == 3 ? Consume(s, 3) : -1;
+    case 3:
+        return s.flagCode == 5 ? 5 : -1;
+    case 4:
+        return s.flagCode == 6 ? 6 : -1;
+    case 5:
+        return markerSwitch && s.flagCode == 7 ? 7 : -1;
+    case 6:
+        return s.reserved == 8 ? 8 : -1;
+    case 7:
+        return markerSwitch && s.flagHigh == 10 && s.flagLow == 9 ? 9 : -1;
+    case 8:
+        return markerSwitch && (s.flagHigh == 8 || s.flagHigh == 9) && s.flagLow == 8 ? 10 : -1;
+    case 9:
+        return s.flagCode >= 11 && s.flagCode <= 13 ? s.flagCode : -1;
+    default:
+        return -1;
+    }
+}
+
+int MarkerTypeChannel(int type) {
+    switch (type) {
+    case 6:
+        return 4;
+    case 7:
+        return 5;
+    case 8:
+        return 6;
+    case 9:
+        return 7;
+    case 10:
+        return 8;
+    case 11:
+    case 12:
+    case 13:
+        return 9;
+    default:
+        return -1;
+    }
+}
+
+int MarkerRow(int type) {
+    switch (type) {
+    case 0:
+    case 1:
+        return 1;
+    case 3:
+    case 4:
+        return 2;
+    case 11:
+        return 4;
+    case 12:
+        return 5;
+    case 13:
+        return 6;
+    default:
+        return type >= 5 && type <= 10 ? 3 : 0;
+    }
+}
+
+bool MarkerSwitchForName(std::string_view name) {
+    const int code = TriggerCode(name);
+    return code != kTriggerParking && code != kTriggerParkingT;
+}
+
+} // namespace playcore
