@@ -3,6 +3,7 @@
 #include "shell/AppMessage.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CSettingDlg.h"
+#include "shell/CUpdateDialog.h"
 #include "shell/GlCapability.h"
 #include "shell/KestrelCommands.h"
 #include "shell/StartupPrompts.h"
@@ -120,6 +121,17 @@ bool CKestrelDlg::Initialise() {
         }
     }
 
+    // The update notice is shown on this thread when the worker hands it over.
+    connect(&inet_, &CInetConnectionAsync::updateNotice, this, [this](const QString& text) {
+        if (shutDown_) {
+            return;
+        }
+        if (updateDialog_ == nullptr) {
+            updateDialog_ = new CUpdateDialog(this, ui_);
+        }
+        updateDialog_->ShowNotice(text, this);
+    });
+
     csvAvailable_ = startup_.source.kind == playcore::SourceKind::Removable;
     RefreshButtonStates();
     children_.movieWindow->setWindowTitle(ui_.Text(165));
@@ -168,6 +180,11 @@ void CKestrelDlg::DeferredStart() {
         prompts_.ShowMessage(this, ui_, ui_.Text(154), QStringLiteral("ERROR"), MB_OK);
     }
 
+    // Once per process; an empty UPDATE/SERVER means no check.
+    inet_.StartUpdateCheck(playcore::ReadSetting(ui_.startDirectory(), playcore::settings::kUpdate,
+                                                 playcore::settings::kServer),
+                           std::string(), playcore::UpdateTexts::From(ui_.texts()));
+
     raise();
     activateWindow();
     state_.started = true;
@@ -181,6 +198,7 @@ void CKestrelDlg::ShutDown() {
     }
     shutDown_ = true;
     state_.started = false;
+    inet_.Stop();
     for (CMovieStatic* view : children_.views) {
         if (view != nullptr) {
             view->ResetDrag();

@@ -7,6 +7,7 @@
 // KestrelChildren and the commands and messages in KestrelCommands.
 #pragma once
 
+#include "net/CInetConnectionAsync.h"
 #include "shell/KestrelChildren.h"
 #include "shell/KestrelLayouter.h"
 #include "shell/WindowDragger.h"
@@ -26,6 +27,7 @@
 
 namespace kestrel {
 
+class CUpdateDialog;
 class KestrelCommands;
 class PlayerCamera;
 class StartupPrompts;
@@ -71,6 +73,9 @@ public:
     bool started() const { return state_.started; }
     bool graphParkingImpact() const { return graphParkingImpact_; }
     StartupPrompts& prompts() { return prompts_; }
+    CInetConnectionAsync& inet() { return inet_; }
+    // The update notice window, once a notice has been shown (else null).
+    CUpdateDialog* updateDialog() const { return updateDialog_; }
     bool movieLoaded() const { return movieLoaded_; }
     bool waitState() const { return waitState_; }
     bool toolRunning() const { return toolRunning_; }
@@ -126,6 +131,9 @@ private:
     std::array<CameraPort*, 2> cameras_{};
     WindowDragger dragger_{kCaptionHeight};
     QBasicTimer idleTimer_; // timer 103
+    // The update check (started once by the deferred start-up) and its notice.
+    CInetConnectionAsync inet_;
+    CUpdateDialog* updateDialog_ = nullptr;
     bool glAvailable_ = false;
     bool graphParkingImpact_ = true;
     bool movieLoaded_ = false;

@@ -1,6 +1,6 @@
 #include "skin/CMsgDlg.h"
 
-#include "skin/CSkinButton.h"
+#include "skin/CSkinTextButton.h"
 #include "skin/SkinArt.h"
 #include "skin/UiResources.h"
 
@@ -13,34 +13,6 @@ namespace {
 
 constexpr int kButton1 = 1;
 constexpr int kButton2 = 2;
-
-// A text button of the message box: the skin face with its caption on top.
-class TextSkinButton : public CSkinButton {
-public:
-    TextSkinButton(QWidget* parent, int id, const QString& caption)
-        : CSkinButton(parent, id, QSize(100, 30), 0) {
-        setText(caption);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const int index = CurrentImageIndex();
-        QColor face = index == 2   ? QColor(30, 90, 210)
-                      : index == 1 ? QColor(90, 120, 170)
-                                   : QColor(70, 76, 88);
-        if (index == 3) {
-            face = QColor(160, 160, 160);
-        }
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QColor(30, 32, 38));
-        p.setBrush(face);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        p.setPen(Qt::white);
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
-};
 
 } // namespace
 
@@ -100,11 +72,11 @@ CMsgDlg::CMsgDlg(QWidget* parent, const UiResources& ui, const QString& text,
     label_->setStyleSheet(QStringLiteral("color: black; background: white;"));
     label_->setGeometry(layout_.text);
 
-    button1_ = new TextSkinButton(this, kButton1, ui.Text(layout_.button1TextId));
+    button1_ = new CSkinTextButton(this, kButton1, ui.Text(layout_.button1TextId));
     button1_->setFont(ui.Font(10));
     button1_->setGeometry(layout_.button1);
     RouteCommand(button1_);
-    button2_ = new TextSkinButton(this, kButton2, ui.Text(layout_.button2TextId));
+    button2_ = new CSkinTextButton(this, kButton2, ui.Text(layout_.button2TextId));
     button2_->setFont(ui.Font(10));
     button2_->setGeometry(layout_.button2);
     button2_->setVisible(layout_.button2Visible);

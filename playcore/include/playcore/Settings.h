@@ -35,6 +35,10 @@ inline constexpr char kSd[] = "SD";
 inline constexpr char kFolder[] = "FOLDER";
 inline constexpr char kFile[] = "FILE";
 
+// The update check's server base address; empty (the default) means no check.
+inline constexpr char kUpdate[] = "UPDATE";
+inline constexpr char kServer[] = "SERVER";
+
 // Longest value a read returns, in characters (the classic 260-character
 // buffer with its terminator).
 inline constexpr std::size_t kMaxValueChars = 259;

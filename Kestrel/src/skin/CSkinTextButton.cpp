@@ -1,0 +1,30 @@
+#include "skin/CSkinTextButton.h"
+
+#include <QPainter>
+
+namespace kestrel {
+
+CSkinTextButton::CSkinTextButton(QWidget* parent, int commandId, const QString& caption, QSize size)
+    : CSkinButton(parent, commandId, size, 0) {
+    setText(caption);
+}
+
+void CSkinTextButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int index = CurrentImageIndex();
+    QColor face = index == 2   ? QColor(30, 90, 210)
+                  : index == 1 ? QColor(90, 120, 170)
+                               : QColor(70, 76, 88);
+    if (index == 3) {
+        face = QColor(160, 160, 160);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(30, 32, 38));
+    p.setBrush(face);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    p.setPen(Qt::white);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+} // namespace kestrel
