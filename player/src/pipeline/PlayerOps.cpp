@@ -4,6 +4,7 @@
 #include "player/CPlayer.h"
 #include "player/CVideoWindow.h"
 #include "player/D3DPresentEngine.h"
+#include "player/DisplayMode.h"
 #include "player/EVRCustomPresenter.h"
 #include "player/PlayerMessages.h"
 
@@ -33,30 +34,41 @@ PlayerContext::~PlayerContext() {
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+// Takes a lock, counting the wait in the context's counter.
+template <class Mutex> class CountedLock {
+public:
+    CountedLock(PlayerContext& ctx, Mutex& mutex) : waits_(ctx.lockWaits), mutex_(mutex) {
+        if (waits_ != nullptr) {
+            ++*waits_;
+        }
+        mutex_.lock();
+    }
+    ~CountedLock() {
+        mutex_.unlock();
+        if (waits_ != nullptr) {
+            --*waits_;
+        }
+    }
+    CountedLock(const CountedLock&) = delete;
+    CountedLock& operator=(const CountedLock&) = delete;
 
-// Takes the context lock, counting the wait.
-struct ContextLock {
-    explicit ContextLock(PlayerContext& c) : ctx(c) {
-        if (ctx.lockWaits != nullptr) {
-            ++*ctx.lockWaits;
-        }
-        ctx.lock.lock();
-    }
-    ~ContextLock() {
-        ctx.lock.unlock();
-        if (ctx.lockWaits != nullptr) {
-            --*ctx.lockWaits;
-        }
-    }
-    ContextLock(const ContextLock&) = delete;
-    ContextLock& operator=(const ContextLock&) = delete;
-    PlayerContext& ctx;
+private:
+    std::atomic<int>* waits_;
+    Mutex& mutex_;
+};
+
+// The context lock; recursive, so an operation may call another.
+struct ContextLock : CountedLock<std::recursive_mutex> {
+    explicit ContextLock(PlayerContext& c) : CountedLock(c, c.lock) {}
+};
+// The reader lock, taken after the context lock when both are held.
+struct ReaderLock : CountedLock<std::mutex> {
+    explicit ReaderLock(PlayerContext& c) : CountedLock(c, c.readerLock) {}
 };
 
 // An operation that needs the display does nothing while a session exists
 // whose topology is not ready; without any session there is nothing to do
-// either.
+// either. Called under the context lock.
 bool DisplayReady(const PlayerContext& ctx) {
     return ctx.renderer && ctx.renderer->HasDisplayControl();
 }
@@ -98,10 +110,16 @@ uint64_t MdatSize(const std::string& path) {
     return found;
 }
 
+// The helpers below expect the context lock to be held.
+
 void ApplyVolume(PlayerContext& ctx) {
     if (ctx.renderer) {
         ctx.renderer->SetVolume(ctx.speedCode == 1 ? ctx.volume : 0);
     }
+}
+
+D3DPresentEngine* EngineOf(PlayerContext& ctx) {
+    return ctx.renderer ? ctx.renderer->Engine() : nullptr;
 }
 
 // Applies the stored 2D zoom to the presenter's destination rectangle.
@@ -137,15 +155,29 @@ bool ApplyZoom(PlayerContext& ctx) {
     return true;
 }
 
+// Stops the step thread and waits for it.
+void StopStepThread(PlayerContext& ctx) {
+    ctx.step.running = 0.0f;
+    if (ctx.step.thread.joinable()) {
+        ctx.step.thread.join();
+    }
+}
+
 // ---------------------------------------------------------------------------
-// The operations.
+// The operations. Each takes the context lock first, so the session it finds
+// stays the session it uses until it returns.
 
 int Close(PlayerContext& ctx);
 int SetSpeed(PlayerContext& ctx, int code);
+int64_t GetPosition(PlayerContext& ctx);
 
 int Uninit(PlayerContext& ctx) {
-    ctx.sensor.Close(); // cancels nothing running: loads run under the reader lock
-    { std::lock_guard reader(ctx.readerLock); }
+    ContextLock lock(ctx);
+    {
+        // A sensor load in progress finishes first.
+        ReaderLock reader(ctx);
+        ctx.sensor.Close();
+    }
     if (ctx.renderer) {
         Close(ctx);
     }
@@ -155,8 +187,8 @@ int Uninit(PlayerContext& ctx) {
 }
 
 bool Init(PlayerContext& ctx, CVideoWindow* window, const QString& fontFace) {
-    Uninit(ctx);
     ContextLock lock(ctx);
+    Uninit(ctx);
     ctx.videoWindow = window;
     ctx.playState = 0;
     ctx.speedCode = 1;
@@ -180,11 +212,7 @@ bool CheckRecording(PlayerContext&, const std::string& path) {
 
 int64_t GetFrameCount(PlayerContext& ctx) {
     ContextLock lock(ctx);
-    if (!ctx.renderer || ctx.framePeriod <= 0.0f) {
-        return 0;
-    }
-    return static_cast<int64_t>(static_cast<double>(ctx.renderer->Duration()) /
-                                (static_cast<double>(ctx.framePeriod) * 10000.0));
+    return ctx.renderer ? ctx.frameCount : 0;
 }
 
 bool Open(PlayerContext& ctx, const std::string& path) {
@@ -205,14 +233,16 @@ bool Open(PlayerContext& ctx, const std::string& path) {
     if (!Succeeded(renderer->OpenFile(path, &ctx.viewState))) {
         return false;
     }
-    ctx.renderer = std::move(renderer);
-    ctx.reverseCapable = 0;
-    const int64_t frames = GetFrameCount(ctx);
+    // The one frame count of this file (see PlayerContext::frameCount).
+    const int64_t frames = static_cast<int64_t>(static_cast<double>(renderer->Duration()) /
+                                                (static_cast<double>(ctx.framePeriod) * 10000.0));
     if (frames <= 0) {
-        ctx.renderer->CloseSession();
-        ctx.renderer.reset();
+        renderer->CloseSession();
         return false;
     }
+    ctx.renderer = std::move(renderer);
+    ctx.frameCount = frames;
+    ctx.reverseCapable = 0;
     ctx.bitRate = static_cast<float>(static_cast<double>(MdatSize(path)) * 8.0 * 1000.0 /
                                      (static_cast<double>(frames) * ctx.framePeriod));
     ctx.playState = 1;
@@ -221,39 +251,44 @@ bool Open(PlayerContext& ctx, const std::string& path) {
 
 int Close(PlayerContext& ctx) {
     ContextLock lock(ctx);
-    ctx.step.running = 0.0f;
-    if (ctx.step.thread.joinable()) {
-        ctx.step.thread.join();
-    }
+    StopStepThread(ctx);
     ctx.step.value = 0.0f;
     if (ctx.renderer) {
         // The session saves the view state into the context as it closes.
         ctx.renderer->CloseSession();
         ctx.renderer.reset();
     }
+    ctx.frameCount = 0;
     ctx.playState = 0;
     return 1;
 }
 
 bool LoadSensorTrack(PlayerContext& ctx, const std::string& path) {
-    const int64_t frames = GetFrameCount(ctx);
-    ContextLock lock(ctx);
-    std::lock_guard reader(ctx.readerLock);
-    return ctx.sensor.Load(path, static_cast<int32_t>(frames), ctx.framePeriod);
+    int64_t frames = 0;
+    float period = 0.0f;
+    {
+        ContextLock lock(ctx);
+        frames = ctx.renderer ? ctx.frameCount : 0;
+        period = ctx.framePeriod;
+    }
+    // The read itself runs under the reader lock only: the slot guards its
+    // tracks, and the other operations need not wait for the file.
+    ReaderLock reader(ctx);
+    return ctx.sensor.Load(path, static_cast<int32_t>(frames), period);
 }
 
 int ReleaseSensorTrack(PlayerContext& ctx) {
     ContextLock lock(ctx);
-    std::lock_guard reader(ctx.readerLock);
+    ReaderLock reader(ctx);
     ctx.sensor.Close();
     return 1;
 }
 
 int Play(PlayerContext& ctx) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     if (ctx.playState != 2) {
         ctx.renderer->Start();
         ctx.playState = 2;
@@ -267,10 +302,10 @@ int64_t PositionOf(int64_t frame, float period) {
 }
 
 int PlayFromFrame(PlayerContext& ctx, int64_t frame) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     if (ctx.playState == 2) {
         ctx.renderer->StartAt(PositionOf(frame, ctx.framePeriod), false);
     }
@@ -278,10 +313,10 @@ int PlayFromFrame(PlayerContext& ctx, int64_t frame) {
 }
 
 int Pause(PlayerContext& ctx) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     if (ctx.playState != 3) {
         if (ctx.renderer->GetState() == CPlayer::StateStarted) {
             ctx.renderer->Pause();
@@ -292,10 +327,10 @@ int Pause(PlayerContext& ctx) {
 }
 
 int Stop(PlayerContext& ctx) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     if (ctx.playState != 1) {
         // The session only pauses; the play state tells stop from pause.
         if (ctx.renderer->GetState() == CPlayer::StateStarted) {
@@ -307,6 +342,7 @@ int Stop(PlayerContext& ctx) {
 }
 
 int64_t GetPosition(PlayerContext& ctx) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
@@ -324,10 +360,10 @@ int64_t GetPosition(PlayerContext& ctx) {
 }
 
 int SeekToFrame(PlayerContext& ctx, int64_t frame) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     if (frame < 0) {
         frame = 0;
     }
@@ -338,11 +374,13 @@ int SeekToFrame(PlayerContext& ctx, int64_t frame) {
 }
 
 PlayerContext* SetOptionA(PlayerContext& ctx, int value) {
+    ContextLock lock(ctx);
     ctx.optionA = value;
     return &ctx;
 }
 
 PlayerContext* SetDecodeOption(PlayerContext& ctx, int value) {
+    ContextLock lock(ctx);
     ctx.decodeOption = value;
     if (ctx.renderer) {
         ctx.renderer->SetHardwareDecoding(value == 1); // takes effect at the next open
@@ -368,17 +406,14 @@ int SetSpeed(PlayerContext& ctx, int code) {
 
 bool SetStepMode(PlayerContext& ctx, float value) {
     ContextLock lock(ctx);
-    ctx.step.running = 0.0f;
-    if (ctx.step.thread.joinable()) {
-        ctx.step.thread.join();
-    }
+    StopStepThread(ctx);
     if (value != 0.0f) {
         if (ctx.framePeriod == 0.0f || !ctx.renderer) {
             return false;
         }
         ctx.renderer->SetVolume(0);
         ctx.renderer->Start();
-        ctx.step.frameCount = GetFrameCount(ctx);
+        ctx.step.frameCount = ctx.frameCount;
         ctx.step.startFrame = GetPosition(ctx);
         ctx.step.counter = ctx.step.startFrame;
         ctx.step.parent = ctx.videoWindow;
@@ -386,8 +421,12 @@ bool SetStepMode(PlayerContext& ctx, float value) {
             ctx.renderer->Pause();
         }
         ctx.step.running = value;
+        // The thread gets what it needs by value; of the context it only
+        // touches the atomics.
         PlayerContext* c = &ctx;
-        ctx.step.thread = std::thread([c] {
+        CVideoWindow* window = ctx.videoWindow;
+        const int64_t frameCount = ctx.step.frameCount;
+        ctx.step.thread = std::thread([c, window, frameCount] {
             int pass = 0;
             while (c->step.running.load() != 0.0f) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -395,10 +434,10 @@ bool SetStepMode(PlayerContext& ctx, float value) {
                     continue;
                 }
                 const int64_t frame = c->step.counter.load();
-                PostPlayerMessage(c->videoWindow, kMsgStepFrame, 0, frame);
+                PostPlayerMessage(window, kMsgStepFrame, 0, frame);
                 c->step.counter = frame + 1;
-                if (frame + 1 >= c->step.frameCount) {
-                    PostPlayerMessage(c->videoWindow, kMsgStepEnd, 0, frame + 1);
+                if (frame + 1 >= frameCount) {
+                    PostPlayerMessage(window, kMsgStepEnd, 0, frame + 1);
                     c->step.counter = 0;
                     break;
                 }
@@ -430,10 +469,12 @@ bool SetKeepAspect(PlayerContext& ctx, int keep) {
 }
 
 float GetFramePeriod(PlayerContext& ctx) {
+    ContextLock lock(ctx);
     return ctx.framePeriod;
 }
 
 bool GetVideoSize(PlayerContext& ctx, int* width, int* height) {
+    ContextLock lock(ctx);
     if (!ctx.renderer || ctx.renderer->Presenter() == nullptr) {
         return false;
     }
@@ -484,8 +525,8 @@ bool ShowOverlayText(PlayerContext& ctx, const QString& text) {
 
 int HideOverlayText(PlayerContext& ctx) {
     ContextLock lock(ctx);
-    if (ctx.renderer && ctx.renderer->Engine() != nullptr) {
-        ctx.renderer->Engine()->ClearOverlay();
+    if (D3DPresentEngine* engine = EngineOf(ctx)) {
+        engine->ClearOverlay();
     }
     return 1;
 }
@@ -507,10 +548,10 @@ bool SetFlipPosition(PlayerContext& ctx, int flip) {
 
 bool SetZoomPan(PlayerContext& ctx, int zoomX, int zoomY, int panX, int panY, float zoom,
                 int repaint) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return false;
     }
-    ContextLock lock(ctx);
     ctx.zoom.pointX = zoomX;
     ctx.zoom.pointY = zoomY;
     ctx.zoom.panX = panX;
@@ -528,30 +569,23 @@ bool ReapplyZoomPan(PlayerContext& ctx) {
     return ApplyZoom(ctx);
 }
 
-D3DPresentEngine* EngineOf(PlayerContext& ctx) {
-    return ctx.renderer ? ctx.renderer->Engine() : nullptr;
-}
-
 int Drag(PlayerContext& ctx, float h, float v, float zoom) {
-    if (!ctx.renderer) {
-        return 0;
-    }
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     D3DPresentEngine* engine = EngineOf(ctx);
-    if (engine == nullptr || engine->DisplayMode() == 5) {
+    if (engine == nullptr || engine->DisplayMode() == ModeFlat) {
         return 1;
     }
     return engine->Scene().Drag(h, v, zoom);
 }
 
 int EndDrag(PlayerContext& ctx) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     if (D3DPresentEngine* engine = EngineOf(ctx)) {
         engine->Scene().EndDrag();
     }
@@ -559,19 +593,19 @@ int EndDrag(PlayerContext& ctx) {
 }
 
 int ToggleFlip(PlayerContext& ctx) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     D3DPresentEngine* engine = EngineOf(ctx);
     return engine != nullptr ? engine->Scene().ToggleFlip() : 0;
 }
 
 int SetDisplayMode(PlayerContext& ctx, int mode) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     if (D3DPresentEngine* engine = EngineOf(ctx)) {
         engine->Scene().SetDisplayMode(mode);
     }
@@ -579,10 +613,10 @@ int SetDisplayMode(PlayerContext& ctx, int mode) {
 }
 
 int SetAspect(PlayerContext& ctx, int width, int height) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     if (D3DPresentEngine* engine = EngineOf(ctx)) {
         engine->Scene().SetAspect(width, height);
     }
@@ -590,10 +624,10 @@ int SetAspect(PlayerContext& ctx, int width, int height) {
 }
 
 int ResetView(PlayerContext& ctx) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    ContextLock lock(ctx);
     if (D3DPresentEngine* engine = EngineOf(ctx)) {
         engine->Scene().ResetView();
     }
@@ -610,14 +644,20 @@ int SetPresentationRate(PlayerContext& ctx, int rate) {
 }
 
 bool SaveSnapshot(PlayerContext& ctx, const std::string& path) {
-    D3DPresentEngine* engine = EngineOf(ctx);
-    if (engine == nullptr) {
-        return false;
+    QImage image;
+    {
+        ContextLock lock(ctx);
+        D3DPresentEngine* engine = EngineOf(ctx);
+        if (engine == nullptr) {
+            return false;
+        }
+        image = engine->GetCurrentImage();
     }
-    const QImage image = engine->GetCurrentImage();
     if (image.isNull()) {
         return false;
     }
+    // The picture is this call's own copy: encoding and writing it needs no
+    // lock.
     const QString name = QString::fromStdString(path);
     const bool png = name.endsWith(".png", Qt::CaseInsensitive);
     // Written under a temporary name and renamed when complete.
@@ -637,6 +677,7 @@ bool SaveSnapshot(PlayerContext& ctx, const std::string& path) {
 }
 
 int Repaint(PlayerContext& ctx) {
+    ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }

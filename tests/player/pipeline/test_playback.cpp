@@ -16,10 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -141,6 +144,68 @@ TEST_F(Playback, OperationsNeedTheTopologyReady) {
     EXPECT_EQ(ctx_.playState.load(), 2);
     // The session refuses a second start.
     EXPECT_EQ(ctx_.renderer->Start(), kInvalidRequest);
+}
+
+TEST_F(Playback, TheSensorMapSliderAndStepModeShareTheOpenFilesFrameCount) {
+    ASSERT_TRUE(OpenReady(Rear25()));
+    const int64_t count = ops_.GetFrameCount(ctx_);
+    EXPECT_EQ(count, 75);
+    EXPECT_EQ(ops_.GetFrameCountAlias(ctx_), count);
+    ASSERT_TRUE(ops_.LoadSensorTrack(ctx_, Rear25()));
+    EXPECT_EQ(static_cast<int64_t>(ctx_.sensor.loading().frameMap().size()), count);
+    ops_.Close(ctx_);
+    EXPECT_EQ(ops_.GetFrameCount(ctx_), 0) << "no movie, no frames";
+}
+
+// Workers (inertia, pad, open and preload threads) call operations while the
+// UI thread opens and closes files: each sees either no session or a whole
+// one, never one being freed.
+TEST_F(Playback, OperationsFromOtherThreadsWhileFilesOpenAndClose) {
+    const std::string main = [] {
+        synth::RecordingOptions o;
+        o.camera = synth::Camera::Main;
+        o.width = 160;
+        o.height = 160;
+        o.fps = 25.0;
+        o.durationSec = 2.0;
+        return Files::Get().Make("main", o);
+    }();
+    std::atomic<bool> stop{false};
+    std::atomic<int> badCounts{0};
+    std::vector<std::thread> workers;
+    workers.emplace_back([&] { // the inertia worker
+        while (!stop) {
+            ops_.Drag(ctx_, 0.01f, 0.0f, 1.0f);
+            ops_.EndDrag(ctx_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    workers.emplace_back([&] { // a reader of positions and counts
+        while (!stop) {
+            const int64_t n = ops_.GetFrameCount(ctx_);
+            if (n != 0 && n != 50) {
+                ++badCounts;
+            }
+            ops_.GetPosition(ctx_);
+            ops_.GetFramePeriod(ctx_);
+            int w = 0, h = 0;
+            ops_.GetVideoSize(ctx_, &w, &h);
+            ops_.SetVolume(ctx_, 30000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        window_->ClearMessages();
+        ASSERT_TRUE(OpenReady(main, 3));
+        ops_.Play(ctx_);
+        Window::Pump(150);
+        ops_.Close(ctx_);
+    }
+    stop = true;
+    for (std::thread& t : workers) {
+        t.join();
+    }
+    EXPECT_EQ(badCounts.load(), 0);
 }
 
 TEST_F(Playback, PlaysInOrderAtTheMoviesRateAndEnds) {
