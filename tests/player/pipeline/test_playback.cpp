@@ -104,6 +104,26 @@ protected:
         return synth::ReadFrameIndex(image.constBits(), image.width(), image.height(),
                                      static_cast<int>(image.bytesPerLine()));
     }
+    // The frame shown while playing, with the clock's frame read just before
+    // and just after the picture is taken: on a loaded machine the grab alone
+    // may take longer than a frame.
+    struct ShownAt {
+        int shown;
+        int64_t before;
+        int64_t after;
+    };
+    ShownAt ShownWithClock() {
+        Window::Pump(30);
+        ShownAt r{};
+        r.before = ops_.GetPosition(ctx_);
+        QImage image = ctx_.renderer->Engine()->GetCurrentImage();
+        r.after = ops_.GetPosition(ctx_);
+        r.shown = image.isNull()
+                      ? -2
+                      : synth::ReadFrameIndex(image.constBits(), image.width(), image.height(),
+                                              static_cast<int>(image.bytesPerLine()));
+        return r;
+    }
     int SeekAndRead(int64_t frame) {
         ops_.SeekToFrame(ctx_, frame);
         if (!WaitSettled()) {
@@ -221,13 +241,14 @@ TEST_F(Playback, PlaysInOrderAtTheMoviesRateAndEnds) {
     const auto t0 = std::chrono::steady_clock::now();
     const int64_t p0 = ops_.GetPosition(ctx_);
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2200)) {
-        const int shown = Shown();
-        const int64_t position = ops_.GetPosition(ctx_);
+        const ShownAt at = ShownWithClock();
+        const int shown = at.shown;
         ASSERT_GE(shown, 0);
         EXPECT_GE(shown, last) << "frames go forward";
-        // What is shown keeps up with the clock (a frame of slack each way,
-        // the snapshot itself takes time).
-        EXPECT_LE(std::abs(shown - position), 3) << "shown " << shown << " position " << position;
+        // What is shown keeps up with the clock: within a frame or two of
+        // where the clock stood while the picture was taken.
+        EXPECT_GE(shown, at.before - 2) << "shown " << shown << " clock from " << at.before;
+        EXPECT_LE(shown, at.after + 1) << "shown " << shown << " clock to " << at.after;
         last = shown;
         ++samples;
         Window::Pump(100);
@@ -292,7 +313,9 @@ TEST_F(Playback, SoundOnlyAtNormalSpeedAndThinningAtX4) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NEAR(static_cast<double>(position), seconds * 100.0, 8.0);
-    EXPECT_LE(std::abs(Shown() - ops_.GetPosition(ctx_)), 8);
+    const ShownAt at = ShownWithClock();
+    EXPECT_GE(at.shown, at.before - 8) << "thinned pictures keep up with the clock";
+    EXPECT_LE(at.shown, at.after + 1);
     ASSERT_TRUE(window_->WaitForMessage(kMsgPresentationEnded, 5000));
 }
 
