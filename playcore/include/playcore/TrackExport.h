@@ -34,9 +34,17 @@ struct RecordingTrack {
     std::vector<TrackFix> fixes;
 };
 
-// The valid fixes of one recording file (status 'A', finite coordinates
-// within ±90 / ±180 degrees). False with `error` set when the file cannot be
-// read; a file without a sensor box gives no fixes and true.
+// Fastest speed a fix may carry; a record claiming more (or a negative or
+// non-finite speed) is damaged, and its fix is dropped rather than clamped,
+// since its position is no more trustworthy than its speed.
+inline constexpr double kMaxTrackSpeedKmh = 1000.0;
+
+// Whether the fix can be exported: finite coordinates within ±90 / ±180
+// degrees and a finite speed within 0..kMaxTrackSpeedKmh.
+bool IsExportableFix(const TrackFix& fix);
+
+// The valid fixes of one recording file (status 'A' and IsExportableFix). False with `error` set
+// when the file cannot be read; a file without a sensor box gives no fixes and true.
 bool ReadRecordingTrack(const std::string& path, RecordingTrack* out, std::string* error);
 
 // A file gives its own track. A folder gives the track of each recording the
@@ -65,8 +73,9 @@ std::string IsoLocalTime(const CalendarTime& time);
 // speeds as "coordTimes" and "speedsKmh"; KML: one Placemark per recording
 // with a gx:Track carrying the times and a speed array; CSV: one line per fix
 // (recording,record,time,latitude,longitude,speed_kmh) with CR LF. Texts are
-// escaped for the format, invalid UTF-8 replaced. Recordings without fixes
-// are left out of GPX, GeoJSON and KML.
+// escaped for the format, invalid UTF-8 replaced. Fixes that fail
+// IsExportableFix are left out; recordings without fixes are left out of
+// GPX, GeoJSON and KML.
 std::string FormatTracks(const std::vector<RecordingTrack>& tracks, TrackFormat format);
 
 } // namespace playcore

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Frame rates above this come from a damaged time table, not a camera.
+constexpr double kMaxCsvFrameRate = 1000.0;
+
 // Column titles, in column order.
 constexpr int kHeaderTextIds[] = {181, 182, 33, 41, 40, 42, 176, 36, 167, 168};
 
@@ -170,8 +173,9 @@ std::string FormatCsvRow(const RecordingDescriptor& r, const CsvMovieFacts& f) {
         return Placeholder(r);
     }
     // A rate that is not a positive number makes the movie unusable; so
-    // does a length of 1.5 s or less.
-    if (!(f.frameRate > 0.0) || !std::isfinite(f.frameRate) ||
+    // do a length of 1.5 s or less and a rate no camera records at (a damaged
+    // time table), whose digits would not fit the row's field.
+    if (!(f.frameRate > 0.0) || !(f.frameRate <= kMaxCsvFrameRate) ||
         !(f.frameCount / f.frameRate > 1.5)) {
         return Placeholder(r);
     }

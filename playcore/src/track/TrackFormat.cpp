@@ -1,6 +1,7 @@
 #include "playcore/TrackExport.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -132,9 +133,18 @@ std::string CsvField(std::string_view text) {
 }
 
 // Fixed-point text of `v` with `decimals` digits, independent of the locale.
+// The buffer holds the longest finite double at 7 decimals; a value it could
+// not hold (or one that is not finite) never reaches here, as FormatTracks
+// drops such fixes, but it would give "0" rather than an unset buffer.
 std::string Fixed(double v, int decimals) {
-    char buf[64];
+    char buf[512];
+    if (!std::isfinite(v)) {
+        return "0";
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        return "0";
+    }
     std::string s(buf, r.ptr);
     if (s.find_first_not_of("-0.") == std::string::npos) {
         s.erase(0, s.front() == '-' ? 1 : 0); // no "-0.0000000"
@@ -303,16 +313,45 @@ std::string IsoLocalTime(const CalendarTime& time) {
     return buf;
 }
 
+bool IsExportableFix(const TrackFix& fix) {
+    return std::isfinite(fix.lat) && std::isfinite(fix.lng) && std::fabs(fix.lat) <= 90.0 &&
+           std::fabs(fix.lng) <= 180.0 && std::isfinite(fix.speedKmh) && fix.speedKmh >= 0.0 &&
+           fix.speedKmh <= kMaxTrackSpeedKmh;
+}
+
 std::string FormatTracks(const std::vector<RecordingTrack>& tracks, TrackFormat format) {
+    // The formatters below see only fixes whose every number prints as a
+    // short finite decimal.
+    std::vector<RecordingTrack> clean;
+    const std::vector<RecordingTrack>* use = &tracks;
+    for (const RecordingTrack& t : tracks) {
+        for (const TrackFix& f : t.fixes) {
+            if (!IsExportableFix(f)) {
+                use = &clean;
+            }
+        }
+    }
+    if (use == &clean) {
+        for (const RecordingTrack& t : tracks) {
+            RecordingTrack& c = clean.emplace_back();
+            c.path = t.path;
+            c.name = t.name;
+            for (const TrackFix& f : t.fixes) {
+                if (IsExportableFix(f)) {
+                    c.fixes.push_back(f);
+                }
+            }
+        }
+    }
     switch (format) {
     case TrackFormat::Gpx:
-        return Gpx(tracks);
+        return Gpx(*use);
     case TrackFormat::GeoJson:
-        return GeoJson(tracks);
+        return GeoJson(*use);
     case TrackFormat::Kml:
-        return Kml(tracks);
+        return Kml(*use);
     case TrackFormat::Csv:
-        return Csv(tracks);
+        return Csv(*use);
     }
     return {};
 }

@@ -30,18 +30,19 @@ bool ReadRecordingTrack(const std::string& path, RecordingTrack* out, std::strin
         // Count every record of the same stamp, valid or not, so the step
         // follows the records' own 100 ms spacing.
         run = (i > 0 && gps[i - 1].time == g.time) ? run + 1 : 0;
-        if (g.valid != 1 || !std::isfinite(g.lat) || !std::isfinite(g.lng) ||
-            std::fabs(g.lat) > 90.0 || std::fabs(g.lng) > 180.0) {
+        if (g.valid != 1) {
             continue;
         }
         TrackFix f;
         f.record = g.index;
         f.lat = g.lat;
         f.lng = g.lng;
-        f.speedKmh = std::isfinite(g.speed) ? g.speed : 0.0;
+        f.speedKmh = g.speed;
         f.time = g.time;
         f.time.milliseconds = static_cast<uint16_t>((run > 9 ? 9 : run) * 100);
-        out->fixes.push_back(f);
+        if (IsExportableFix(f)) {
+            out->fixes.push_back(f);
+        }
     }
     return true;
 }
