@@ -31,12 +31,17 @@ const char kUsage[] =
     "  --kind KIND    how SOURCE is read (default: folder for a folder, file for a file)\n"
     "  --yes          replace an existing file of the same name (otherwise exit status 2)\n"
     "  --charset SET  character set of the file (default: the locale's; UTF-8 for \"C\")\n"
-    "  Ctrl-C stops the export and keeps the rows written so far.\n"
-    "exit status: 0 written, 1 error, 2 the file exists (not replaced), 130 stopped\n";
+    "  Ctrl-C or SIGTERM stops the export and keeps the rows written so far.\n"
+    "exit status: 0 written, 1 error, 2 the file exists (not replaced), 128 + the signal's\n"
+    "  number when stopped (130 for Ctrl-C, 143 for SIGTERM)\n";
 
+// The export's cancel flag and the signal that set it: a handler can only
+// reach process state.
 std::atomic<bool> g_stop{false};
+std::atomic<int> g_stopSignal{0};
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnInterrupt(int signal) {
+    g_stopSignal.store(signal);
     g_stop.store(true);
 }
 
@@ -126,14 +131,18 @@ int cmd_csv(int argc, char** argv) {
         return 2;
     }
 
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    // Ctrl-C and SIGTERM cancel: the rows written so far are kept, as the
+    // viewer's cancel does. SIGHUP keeps main's handler, which removes the
+    // unfinished file.
+    const auto oldInt = std::signal(SIGINT, OnInterrupt);
+    const auto oldTerm = std::signal(SIGTERM, OnInterrupt);
     CsvExportOptions options;
     options.charset = charset;
     options.replaceExisting = yes || !exists;
     const CsvExportResult r = ExportCsv(outFolder, list, &g_stop, {}, options);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    // Back to the handlers main installed (they remove named temporaries).
+    std::signal(SIGINT, oldInt);
+    std::signal(SIGTERM, oldTerm);
 
     switch (r.status) {
     case CsvExportStatus::Done:
@@ -143,7 +152,7 @@ int cmd_csv(int argc, char** argv) {
         std::printf("%s\n", r.path.c_str());
         std::fprintf(stderr, "brivona-tool csv: stopped after %zu of %zu rows\n", r.rowsWritten,
                      list.size());
-        return 130;
+        return 128 + (g_stopSignal.load() != 0 ? g_stopSignal.load() : SIGINT);
     case CsvExportStatus::FileExists:
         Message(kCsvTextFileExists, "use --yes to replace it");
         return 2;

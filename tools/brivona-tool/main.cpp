@@ -3,6 +3,9 @@
 // commands this program runs itself and of those it hands over to a program
 // beside it (the ones that need FFmpeg or the player, which would otherwise
 // make every command pay for loading them).
+#include "CheckedStdout.h"
+#include "playcore/TemporaryCleanup.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -113,6 +116,9 @@ int HandOver(const Handover& h, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Outputs being written vanish with the process where the file system
+    // allows anonymous files; elsewhere a terminating signal removes them.
+    playcore::InstallTemporaryCleanup();
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         Usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
@@ -124,7 +130,10 @@ int main(int argc, char** argv) {
     }
     for (const Command& c : kCommands) {
         if (wanted == c.name) {
-            return c.run(argc - 1, argv + 1);
+            // The listing above hands stdout's descriptor to other programs;
+            // a command prints through the checked stream.
+            UseCheckedStdout();
+            return FinishStdout(c.run(argc - 1, argv + 1));
         }
     }
     for (const Handover* h = kHandovers; h->name != nullptr; ++h) {

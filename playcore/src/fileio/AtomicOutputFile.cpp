@@ -1,5 +1,7 @@
 #include "playcore/AtomicOutputFile.h"
 
+#include "playcore/TemporaryCleanup.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +45,14 @@ mode_t CurrentUmask() {
 
 AtomicOutputFile::~AtomicOutputFile() {
     Abandon();
+    ReleaseCommitted();
+}
+
+void AtomicOutputFile::ReleaseCommitted() {
+    if (committedFd_ >= 0) {
+        ::close(committedFd_);
+        committedFd_ = -1;
+    }
 }
 
 bool AtomicOutputFile::Fail(const std::string& what) {
@@ -62,6 +72,8 @@ bool AtomicOutputFile::Open(const std::string& finalPath, const Options& options
     options_ = options;
     written_ = 0;
     existed_ = false;
+    synced_ = false;
+    ReleaseCommitted();
     error_.clear();
     finalPath_ = finalPath;
     std::error_code ec;
@@ -74,6 +86,25 @@ bool AtomicOutputFile::Open(const std::string& finalPath, const Options& options
         finalPath_ = resolved.string();
     }
     const std::string folder = FolderOf(finalPath_);
+    // An anonymous file is linked in through /proc at the commit; without
+    // /proc it could not be, so it is not made.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    }
+    if (fd_ < 0 && !OpenNamed(folder)) {
+        return false;
+    }
+    // Temporaries are created 0600; the output should carry the mode a plain
+    // create (or the caller) gives.
+    const mode_t mode =
+        options.mode >= 0 ? static_cast<mode_t>(options.mode) & 07777 : 0666 & ~CurrentUmask();
+    if (::fchmod(fd_, mode) != 0) {
+        return FailAndAbandon("cannot set the mode of " + TempName());
+    }
+    return true;
+}
+
+bool AtomicOutputFile::OpenNamed(const std::string& folder) {
     std::string pattern =
         (std::filesystem::path(folder) /
          ("." + std::filesystem::path(finalPath_).filename().string() + ".XXXXXX"))
@@ -83,14 +114,12 @@ bool AtomicOutputFile::Open(const std::string& finalPath, const Options& options
         return Fail("cannot create a file in " + folder);
     }
     tempPath_ = pattern;
-    // mkostemp creates 0600; the output should carry the mode a plain create
-    // (or the caller) gives.
-    const mode_t mode =
-        options.mode >= 0 ? static_cast<mode_t>(options.mode) & 07777 : 0666 & ~CurrentUmask();
-    if (::fchmod(fd_, mode) != 0) {
-        return FailAndAbandon("cannot set the mode of " + tempPath_);
-    }
+    cleanupSlot_ = RegisterTemporary(tempPath_);
     return true;
+}
+
+const std::string& AtomicOutputFile::TempName() const {
+    return tempPath_.empty() ? finalPath_ : tempPath_;
 }
 
 bool AtomicOutputFile::Write(const void* data, size_t length) {
@@ -105,7 +134,7 @@ bool AtomicOutputFile::Write(const void* data, size_t length) {
             if (errno == EINTR) {
                 continue;
             }
-            return Fail("cannot write " + tempPath_);
+            return Fail("cannot write " + TempName());
         }
         p += n;
         length -= static_cast<size_t>(n);
@@ -128,7 +157,7 @@ bool AtomicOutputFile::CopyFrom(int sourceFd, uint64_t offset, uint64_t length) 
         }
         if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
             errno != EBADF) {
-            return Fail("cannot copy into " + tempPath_);
+            return Fail("cannot copy into " + TempName());
         }
         if (n <= 0) {
             // File systems that cannot (or that report nothing copied, as
@@ -151,11 +180,15 @@ bool AtomicOutputFile::CopyFrom(int sourceFd, uint64_t offset, uint64_t length) 
             if (errno == EINTR) {
                 continue;
             }
-            return Fail("cannot read the source of " + tempPath_);
+            return Fail("cannot read the source of " + TempName());
         }
         if (n == 0) {
-            errno = EIO;
-            return Fail("source ended early while copying into " + tempPath_);
+            // The source is shorter than the range its header promised:
+            // it was cut or changed after it was read.
+            error_ = "the source is shorter than its header claims, or it changed while being "
+                     "copied into " +
+                     TempName();
+            return false;
         }
         if (!Write(buffer.data(), static_cast<size_t>(n))) {
             return false;
@@ -166,8 +199,7 @@ bool AtomicOutputFile::CopyFrom(int sourceFd, uint64_t offset, uint64_t length) 
     return true;
 }
 
-bool AtomicOutputFile::Commit(bool replaceExisting) {
-    existed_ = false;
+bool AtomicOutputFile::Sync() {
     if (fd_ < 0) {
         errno = EBADF;
         return Fail("the file is not open");
@@ -176,45 +208,131 @@ bool AtomicOutputFile::Commit(bool replaceExisting) {
         struct stat st {};
         if (::stat(finalPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             ::fchmod(fd_, st.st_mode & 07777) != 0) {
-            return FailAndAbandon("cannot set the mode of " + tempPath_);
+            return FailAndAbandon("cannot set the mode of " + TempName());
         }
     }
     if (::fsync(fd_) != 0) {
-        return FailAndAbandon("cannot write " + tempPath_);
+        return FailAndAbandon("cannot write " + TempName());
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        return FailAndAbandon("cannot write " + tempPath_);
+    synced_ = true;
+    return true;
+}
+
+// Names the anonymous file: linked straight to the final name when nothing
+// may be replaced (the link itself refuses an existing name), else linked to
+// a hidden sibling that is then renamed over the final name. The sibling
+// exists only between those two calls and is registered for the signal
+// cleanup meanwhile.
+bool AtomicOutputFile::LinkAnonymous(bool replaceExisting) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (!replaceExisting) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, finalPath_.c_str(), AT_SYMLINK_FOLLOW) !=
+            0) {
+            existed_ = errno == EEXIST;
+            return FailAndAbandon("cannot create " + finalPath_);
+        }
+        return true;
     }
-    int r = 0;
-    if (replaceExisting) {
-        r = std::rename(tempPath_.c_str(), finalPath_.c_str());
-    } else {
-        r = ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, finalPath_.c_str(),
-                        RENAME_NOREPLACE);
-        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // The file system cannot refuse by itself: test first.
-            std::error_code ec;
-            if (std::filesystem::exists(finalPath_, ec)) {
-                errno = EEXIST;
-            } else {
-                r = std::rename(tempPath_.c_str(), finalPath_.c_str());
-            }
+    const std::string folder = FolderOf(finalPath_);
+    const std::string base = std::filesystem::path(finalPath_).filename().string();
+    std::string sibling;
+    for (unsigned attempt = 0;; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u", static_cast<int>(::getpid()), attempt);
+        sibling = (std::filesystem::path(folder) / ("." + base + suffix)).string();
+        const int slot = RegisterTemporary(sibling);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, sibling.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            cleanupSlot_ = slot;
+            break;
+        }
+        const int e = errno;
+        UnregisterTemporary(slot);
+        errno = e;
+        if (e != EEXIST || attempt >= 100) {
+            return FailAndAbandon("cannot create " + finalPath_);
         }
     }
-    if (r != 0) {
-        existed_ = !replaceExisting && errno == EEXIST;
+    tempPath_ = sibling; // from here on a named temporary, removed on failure
+    if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
         return FailAndAbandon("cannot create " + finalPath_);
     }
+    UnregisterTemporary(cleanupSlot_);
+    cleanupSlot_ = -1;
     tempPath_.clear();
-    // The rename is durable only once the folder itself is on the disk.
+    return true;
+}
+
+bool AtomicOutputFile::Commit(bool replaceExisting) {
+    existed_ = false;
+    ReleaseCommitted();
+    if (fd_ < 0) {
+        errno = EBADF;
+        return Fail("the file is not open");
+    }
+    if (!synced_ && !Sync()) {
+        return false;
+    }
+    if (tempPath_.empty()) {
+        if (!LinkAnonymous(replaceExisting)) {
+            return false;
+        }
+        committedFd_ = fd_; // the data is on the disk already
+        fd_ = -1;
+    } else {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            return FailAndAbandon("cannot write " + tempPath_);
+        }
+        // Held (read-only) for Withdraw; reopened now that the data is out.
+        committedFd_ = ::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC);
+        int r = 0;
+        if (replaceExisting) {
+            r = std::rename(tempPath_.c_str(), finalPath_.c_str());
+        } else {
+            r = ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, finalPath_.c_str(),
+                            RENAME_NOREPLACE);
+            if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+                // The file system cannot refuse by itself: test first.
+                std::error_code ec;
+                if (std::filesystem::exists(finalPath_, ec)) {
+                    errno = EEXIST;
+                } else {
+                    r = std::rename(tempPath_.c_str(), finalPath_.c_str());
+                }
+            }
+        }
+        if (r != 0) {
+            existed_ = !replaceExisting && errno == EEXIST;
+            const int e = errno;
+            ReleaseCommitted();
+            errno = e;
+            return FailAndAbandon("cannot create " + finalPath_);
+        }
+        UnregisterTemporary(cleanupSlot_);
+        cleanupSlot_ = -1;
+        tempPath_.clear();
+    }
+    // The new name is durable only once the folder itself is on the disk.
     const int dirFd = ::open(FolderOf(finalPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
     return true;
+}
+
+bool AtomicOutputFile::Withdraw() {
+    if (committedFd_ < 0) {
+        return false;
+    }
+    struct stat ours {};
+    struct stat named {};
+    const bool same = ::fstat(committedFd_, &ours) == 0 &&
+                      ::lstat(finalPath_.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
+                      ours.st_ino == named.st_ino;
+    ReleaseCommitted();
+    return same && ::unlink(finalPath_.c_str()) == 0;
 }
 
 void AtomicOutputFile::Abandon() {
@@ -226,6 +344,9 @@ void AtomicOutputFile::Abandon() {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
+    UnregisterTemporary(cleanupSlot_);
+    cleanupSlot_ = -1;
+    synced_ = false;
 }
 
 } // namespace playcore

@@ -47,6 +47,16 @@ bool CopyRange(AtomicOutputFile& out, const std::string& path, uint64_t offset, 
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
+    // The box tree was read when the job started; a file cut or rewritten
+    // since then no longer holds the range its header points at.
+    struct stat st {};
+    if (::fstat(src.fd(), &st) == 0 && (offset > static_cast<uint64_t>(st.st_size) ||
+                                        length > static_cast<uint64_t>(st.st_size) - offset)) {
+        *error = path + " changed or is shorter than its header claims (" +
+                 std::to_string(offset + length) + " bytes needed, " + std::to_string(st.st_size) +
+                 " present)";
+        return false;
+    }
     while (length > 0) {
         if (Cancelled(cancel)) {
             *error = "cancelled";
@@ -54,7 +64,7 @@ bool CopyRange(AtomicOutputFile& out, const std::string& path, uint64_t offset, 
         }
         const uint64_t chunk = length < kCopyWindow ? length : kCopyWindow;
         if (!out.CopyFrom(src.fd(), offset, chunk)) {
-            *error = out.error();
+            *error = path + ": " + out.error();
             return false;
         }
         offset += chunk;

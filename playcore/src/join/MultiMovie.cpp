@@ -607,13 +607,23 @@ bool WriteJoined(sMULTIMOVIE& job, const std::string& mainOut, const std::string
         !WriteOne(*job.rearMovie, rearOut, rearFile, cancel, &job.error)) {
         return false;
     }
-    // Both files are complete: only now do they take their names.
-    if (!mainFile.temporaryPath().empty() && !mainFile.Commit()) {
+    // Both files are complete: only now do they take their names, both or
+    // neither. Both reach the disk first, so a full disk stops the job before
+    // either is named; a rear file that then cannot be named takes the main
+    // file back out.
+    for (AtomicOutputFile* f : {&mainFile, &rearFile}) {
+        if (f->isOpen() && !f->Sync()) {
+            job.error = f->error();
+            return false;
+        }
+    }
+    if (mainFile.isOpen() && !mainFile.Commit()) {
         job.error = mainFile.error();
         return false;
     }
-    if (!rearFile.temporaryPath().empty() && !rearFile.Commit()) {
+    if (rearFile.isOpen() && !rearFile.Commit()) {
         job.error = rearFile.error();
+        mainFile.Withdraw();
         return false;
     }
     job.furtherMain.clear();

@@ -45,15 +45,15 @@ TEST(AtomicOutputFile, NothingUnderTheFinalNameBeforeCommit) {
     ASSERT_TRUE(out.Write("hello ", 6));
     ASSERT_TRUE(out.Write("world", 5));
     EXPECT_FALSE(fs::exists(target));
-    // The temporary is a hidden sibling, so the rename stays on one file system.
-    const fs::path temp = out.temporaryPath();
-    EXPECT_EQ(temp.parent_path(), dir.path());
-    EXPECT_EQ(temp.filename().string().rfind(".out.bin.", 0), 0u) << temp;
+    // On a file system with anonymous files (the test folder's) the
+    // temporary has no name at all until the commit links it in.
+    EXPECT_TRUE(out.isAnonymous());
+    EXPECT_TRUE(out.temporaryPath().empty());
+    EXPECT_TRUE(FileNamesIn(dir.path()).empty());
     EXPECT_EQ(out.BytesWritten(), 11u);
 
     ASSERT_TRUE(out.Commit()) << out.error();
     EXPECT_EQ(ReadFileBytes(target), "hello world");
-    EXPECT_FALSE(fs::exists(temp));
     EXPECT_TRUE(out.temporaryPath().empty());
     EXPECT_EQ(FileNamesIn(dir.path()), std::vector<std::string>{"out.bin"});
     // A plain create's mode, not mkostemp's 0600.
@@ -72,16 +72,37 @@ TEST(AtomicOutputFile, AbandonAndDestructorRemoveTheTemporaryAndKeepTheOldFile) 
         AtomicOutputFile out;
         ASSERT_TRUE(out.Open(target.string()));
         ASSERT_TRUE(out.Write("new", 3));
-        const std::string temp = out.temporaryPath();
-        EXPECT_TRUE(fs::exists(temp));
         out.Abandon();
-        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_FALSE(out.isOpen());
         EXPECT_FALSE(out.Write("x", 1));        // closed after Abandon
         ASSERT_TRUE(out.Open(target.string())); // reusable
         ASSERT_TRUE(out.Write("newer", 5));
     } // destroyed uncommitted
     EXPECT_EQ(ReadFileBytes(target), "old");
     EXPECT_EQ(FileNamesIn(dir.path()), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(AtomicOutputFile, WithdrawTakesBackOnlyItsOwnCommit) {
+    TempDir dir;
+    const fs::path target = dir.path() / "pair_M.MP4";
+    AtomicOutputFile out;
+    EXPECT_FALSE(out.Withdraw()); // nothing committed
+    ASSERT_TRUE(out.Open(target.string()));
+    ASSERT_TRUE(out.Write("joined", 6));
+    ASSERT_TRUE(out.Sync()) << out.error();
+    EXPECT_FALSE(fs::exists(target)); // synced, not named
+    ASSERT_TRUE(out.Commit()) << out.error();
+    EXPECT_TRUE(out.Withdraw());
+    EXPECT_FALSE(fs::exists(target));
+
+    // A file that replaced ours meanwhile is not ours to remove.
+    ASSERT_TRUE(out.Open(target.string()));
+    ASSERT_TRUE(out.Write("joined", 6));
+    ASSERT_TRUE(out.Commit());
+    fs::remove(target);
+    WriteFileBytes(target, "someone else's");
+    EXPECT_FALSE(out.Withdraw());
+    EXPECT_EQ(ReadFileBytes(target), "someone else's");
 }
 
 TEST(AtomicOutputFile, ReplacesOrRefusesAnExistingFile) {
