@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -60,16 +62,46 @@ std::string ReadSetting(const std::filesystem::path& startDir, std::string_view 
                         std::string_view key);
 
 // Stores the value and returns whether it reached the disk. The file is
-// replaced atomically (sibling temporary file, fsync, rename), so a crash or
-// a full disk leaves either the old or the new file, never a truncated one.
-// Refuses (false, file untouched) texts that would break the file's lines
-// and files it cannot read back first.
+// replaced atomically (temporary file, fsync, rename), so a crash or a full
+// disk leaves either the old or the new file, never a truncated one.
+// Refuses (false, file untouched, `error` set when given) texts that would
+// break the file's lines, a settings file that is a symbolic link (it is
+// read through, never written through), one the user may not write (or,
+// for the superuser, without any write bit), one it cannot read back first,
+// and a folder it cannot write. A refused file or folder is reported in one
+// line on stderr; the user is not asked. SettingsSession keeps such a value
+// for the rest of the session.
 bool WriteSetting(const std::filesystem::path& startDir, std::string_view section,
-                  std::string_view key, std::string_view value);
+                  std::string_view key, std::string_view value, std::string* error = nullptr);
 
 // WriteSetting with the number written as "%d".
 bool WriteSettingNumber(const std::filesystem::path& startDir, std::string_view section,
                         std::string_view key, int value);
+
+// The settings as one running program sees them: the file, plus the values
+// whose write the file refused (a link, a read-only file or folder, a full
+// disk), kept until the program ends so that the user's choice holds for the
+// session. Safe to use from several threads.
+class SettingsSession {
+public:
+    explicit SettingsSession(std::filesystem::path startDir);
+
+    const std::filesystem::path& startDir() const { return startDir_; }
+    // The value kept for the session when the last write of the key failed,
+    // else ReadSetting's.
+    std::string Read(std::string_view section, std::string_view key) const;
+    // WriteSetting; a refused write keeps the value for Read (a text that
+    // cannot be stored at all is not kept).
+    bool Write(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteNumber(std::string_view section, std::string_view key, int value);
+
+private:
+    static std::string KeyOf(std::string_view section, std::string_view key);
+
+    std::filesystem::path startDir_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> kept_; // "SECTION\nKEY" in upper case -> value
+};
 
 // The classic decimal parse of a setting: leading blanks, an optional sign,
 // then digits up to the first non-digit; no digits give 0; values beyond the

@@ -25,7 +25,9 @@ enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult ReadWholeFile(const fs::path& path, std::string& out) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO planted under the name cannot hang the
+    // open; only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     }
@@ -119,33 +121,77 @@ std::string ReadSetting(const fs::path& startDir, std::string_view section, std:
     return CutToChars(std::move(*value), settings::kMaxValueChars);
 }
 
+namespace {
+
+// Why the settings file must not be replaced, or "" when it may be. A link
+// is never written through (it may point at any file of the user's); a file
+// the user took the write permission from stays as it is. The superuser,
+// whom permissions do not stop, is held back by the mode bits alone.
+std::string WhyNotReplaceable(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return {}; // no file yet: a new one is created
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return "it is a symbolic link";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    }
+    const bool writable = ::geteuid() == 0 ? (st.st_mode & 0222) != 0
+                                           : ::faccessat(AT_FDCWD, path.c_str(), W_OK,
+                                                         AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    return writable ? std::string() : "it is read-only";
+}
+
+bool SettingNotWritten(const fs::path& path, std::string_view section, std::string_view key,
+                       const std::string& why, std::string* error) {
+    if (error != nullptr) {
+        *error = why;
+    }
+    // The user is not interrupted for this; the log says why.
+    std::fprintf(stderr, "BrivonaS: %s not written to %s (%s); kept for this session only\n",
+                 (std::string(section) + "/" + std::string(key)).c_str(), path.c_str(),
+                 why.c_str());
+    return false;
+}
+
+} // namespace
+
 bool WriteSetting(const fs::path& startDir, std::string_view section, std::string_view key,
-                  std::string_view value) {
+                  std::string_view value, std::string* error) {
+    const fs::path target = SettingsFilePath(startDir);
     if (!IniFile::IsValidSettingText(section, key, value)) {
+        if (error != nullptr) {
+            *error = "the text cannot be stored in the file";
+        }
         return false;
     }
-    // A settings file that is a link stays a link: the file it names is
-    // replaced, keeping its permissions (a new file gets 0644).
+    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    DirectoryLock lock(dir);
+    if (const std::string why = WhyNotReplaceable(target); !why.empty()) {
+        return SettingNotWritten(target, section, key, why, error);
+    }
+    // A new file gets 0644; a replaced one keeps its permissions.
     AtomicOutputFile::Options options;
     options.mode = 0644;
     options.keepExistingMode = true;
-    options.followSymlink = true;
     AtomicOutputFile out;
-    if (!out.Open(SettingsFilePath(startDir).string(), options)) {
-        return false;
+    if (!out.Open(target.string(), options)) {
+        return SettingNotWritten(target, section, key, out.error(), error);
     }
-    const fs::path target = out.finalPath();
-    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    DirectoryLock lock(dir);
-
     std::string text;
     if (ReadWholeFile(target, text) == ReadResult::Failed) {
-        return false; // never replace a file that could not be read back
+        // Never replace a file that could not be read back.
+        return SettingNotWritten(target, section, key, "it cannot be read back", error);
     }
     IniFile ini = IniFile::Parse(text);
     ini.Set(section, key, value);
     const std::string bytes = ini.Serialize();
-    return out.Write(bytes.data(), bytes.size()) && out.Commit();
+    if (!out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
+        return SettingNotWritten(target, section, key, out.error(), error);
+    }
+    return true;
 }
 
 bool WriteSettingNumber(const fs::path& startDir, std::string_view section, std::string_view key,
@@ -153,6 +199,45 @@ bool WriteSettingNumber(const fs::path& startDir, std::string_view section, std:
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d", value);
     return WriteSetting(startDir, section, key, buf);
+}
+
+SettingsSession::SettingsSession(fs::path startDir) : startDir_(std::move(startDir)) {}
+
+std::string SettingsSession::KeyOf(std::string_view section, std::string_view key) {
+    std::string k = std::string(section) + "\n" + std::string(key);
+    for (char& c : k) {
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return k;
+}
+
+std::string SettingsSession::Read(std::string_view section, std::string_view key) const {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = kept_.find(KeyOf(section, key));
+        if (it != kept_.end()) {
+            return CutToChars(it->second, settings::kMaxValueChars);
+        }
+    }
+    return ReadSetting(startDir_, section, key);
+}
+
+bool SettingsSession::Write(std::string_view section, std::string_view key,
+                            std::string_view value) {
+    const bool written = WriteSetting(startDir_, section, key, value);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (written) {
+        kept_.erase(KeyOf(section, key));
+    } else if (IniFile::IsValidSettingText(section, key, value)) {
+        kept_[KeyOf(section, key)] = std::string(value);
+    }
+    return written;
+}
+
+bool SettingsSession::WriteNumber(std::string_view section, std::string_view key, int value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d", value);
+    return Write(section, key, buf);
 }
 
 int ParseSettingDecimal(std::string_view text) {

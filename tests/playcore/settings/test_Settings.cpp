@@ -131,18 +131,15 @@ TEST(Settings, FailedWritesLeaveTheFileAlone) {
     EXPECT_EQ(ReadSetting(other.path(), "DISPLAY", "VOLUME"), "");
 }
 
-TEST(Settings, KeepsPermissionsAndLinks) {
+TEST(Settings, KeepsPermissions) {
     TempDir dir;
-    TempDir elsewhere;
-    const fs::path real = elsewhere / "shared.ini";
-    WriteFileBytes(real, "[DISPLAY]\nVOLUME=1\n");
-    ::chmod(real.c_str(), 0600);
-    fs::create_symlink(real, SettingsFilePath(dir.path()));
+    const fs::path file = SettingsFilePath(dir.path());
+    WriteFileBytes(file, "[DISPLAY]\nVOLUME=1\n");
+    ::chmod(file.c_str(), 0600);
     ASSERT_TRUE(WriteSetting(dir.path(), "DISPLAY", "VOLUME", "2"));
-    EXPECT_TRUE(fs::is_symlink(SettingsFilePath(dir.path())));
-    EXPECT_EQ(ReadFileBytes(real), "[DISPLAY]\nVOLUME=2\n");
+    EXPECT_EQ(ReadFileBytes(file), "[DISPLAY]\nVOLUME=2\n");
     struct stat st {};
-    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
