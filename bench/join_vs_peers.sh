@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Times `brivona-tool join` of three consecutive one-minute recordings against
-# its peers in one run, on the same files: cp of the same bytes (the physical
-# limit) and ffmpeg's concat demuxer with stream copy (which drops the sensor
-# records). The inputs carry grain, so their bit rate (about 12 Mbit/s) is a
-# camera's rather than that of a still chart. Also reports the join's peak
-# memory. Needs a built tree (scripts/build) and hyperfine.
+# Times `brivona-tool join` of three consecutive recordings against its peers
+# in one run, on the same files:
+#   cp             cp of the same bytes (the kernel's in-place copy), not durable
+#   cp-fsync       the same cp, then an fsync of the three copies: the fastest
+#                  durable copy, the join's real peer (the join syncs its output)
+#   cat-fsync      cat of the three files into one, then an fsync of it
+#   ffmpeg-concat  ffmpeg's concat demuxer with stream copy (which drops the
+#                  sensor records)
+# The inputs carry grain, so their bit rate (about 12 Mbit/s) is a camera's
+# rather than that of a still chart. Also reports the tool's start time and
+# the join's peak memory. Needs a built tree (scripts/build) and hyperfine;
+# BRIVONA_TOOL names another brivona-tool to time (an older build, say).
 #
-#   bench/join_vs_peers.sh [WORKDIR] [SIZE] [SECONDS]
+#   [RUNS=N] bench/join_vs_peers.sh [WORKDIR] [SIZE] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-TOOL=$(pwd)/build/bin/brivona-tool
+TOOL=${BRIVONA_TOOL:-$(pwd)/build/bin/brivona-tool}
 WORK=${1:-build/bench-join}
 SIZE=${2:-1440x1440}
-SECS=${3:-60}
+SECS=${3:-30}
 mkdir -p "$WORK/src" "$WORK/out"
 WORK=$(cd "$WORK" && pwd)
 SRC=$WORK/src
@@ -33,24 +39,45 @@ for f in "${inputs[@]}"; do echo "file '$f'" >> "$WORK/list.txt"; done
 bytes=$(cat "${inputs[@]}" | wc -c)
 echo "inputs: 3 x ${SECS}s ${SIZE}, $((bytes / 1048576)) MiB in all"
 
-hyperfine --warmup 1 --runs 5 --style basic --export-json "$WORK/result.json" \
-  -n cp "cp ${inputs[*]} $OUT/" \
-  -n join "$TOOL join --mode main --yes $OUT ${inputs[*]}" \
-  -n tool-start "$TOOL version" \
-  -n ffmpeg-concat "ffmpeg -loglevel error -y -f concat -safe 0 -i $WORK/list.txt -map 0 -c copy $OUT/ffconcat.MP4"
-
-python3 - "$WORK/result.json" "$bytes" <<'PY'
-import json, sys
-r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
-mb = int(sys.argv[2]) / 1048576
-for name, t in r.items():
-    print(f"{name:14s} {t*1000:8.1f} ms  {mb/t:8.1f} MiB/s")
-print(f"join throughput / cp: {r['cp'] / r['join']:.2f}")
-print(f"join time / ffmpeg concat: {r['join'] / r['ffmpeg-concat']:.2f}")
-# The tool links the player and Qt for its drawing commands; what the engine
-# itself takes is the join less the tool's own start.
-engine = r['join'] - r['tool-start']
-print(f"engine (join less tool start) throughput / cp: {r['cp'] / engine:.2f}")
+copies=("$OUT/${names[0]}" "$OUT/${names[1]}" "$OUT/${names[2]}")
+# The commands run in turns (one of each per round, the order shuffled), so
+# that a machine shared with other work slows them alike; medians decide.
+python3 - "$bytes" "${RUNS:-10}" <<PY
+import random, statistics, subprocess, sys, time
+commands = {
+    "cp": "cp ${inputs[*]} $OUT/",
+    "cp-fsync": "cp ${inputs[*]} $OUT/ && sync ${copies[*]}",
+    "cat-fsync": "cat ${inputs[*]} > $OUT/cat.MP4 && sync $OUT/cat.MP4",
+    "join": "$TOOL join --mode main --yes $OUT ${inputs[*]} >/dev/null 2>&1",
+    "ffmpeg-concat": "ffmpeg -loglevel error -y -f concat -safe 0 -i $WORK/list.txt "
+                     "-map 0 -c copy $OUT/ffconcat.MP4",
+}
+mb = int(sys.argv[1]) / 1048576
+runs = int(sys.argv[2])
+times = {name: [] for name in commands}
+for round in range(runs + 1):  # the first round warms the page cache
+    order = list(commands)
+    random.shuffle(order)
+    for name in order:
+        t = time.perf_counter()
+        subprocess.run(["bash", "-c", commands[name]], check=True)
+        if round > 0:
+            times[name].append(time.perf_counter() - t)
+r = {name: statistics.median(t) for name, t in times.items()}
+print(f"{runs} rounds        median      mean       min")
+for name, t in times.items():
+    print(f"{name:14s} {r[name]*1000:7.1f} ms {statistics.mean(t)*1000:7.1f} ms "
+          f"{min(t)*1000:7.1f} ms  {mb / r[name]:7.1f} MiB/s")
+# Each ratio also as the median of the ratios within a round, which a load
+# that changes from round to round disturbs less.
+def ratio(a, b):
+    paired = statistics.median(x / y for x, y in zip(times[a], times[b]))
+    return f"{r[a] / r[b]:.2f} (of medians), {paired:.2f} (paired by round)"
+print(f"join time / fastest durable copy (cp-fsync): {ratio('join', 'cp-fsync')}")
+print(f"join time / cat-fsync: {ratio('join', 'cat-fsync')}")
+print(f"join time / ffmpeg concat: {ratio('join', 'ffmpeg-concat')}")
 PY
+echo "tool start ($TOOL version):"
+hyperfine -N --warmup 5 --runs 100 --style basic "$TOOL version" 2>/dev/null | grep -E "Time|Range"
 /usr/bin/time -f "join peak memory: %M KiB" "$TOOL" join --mode main --yes "$OUT" "${inputs[@]}" >/dev/null 2>"$WORK/time.txt" || true
 grep "peak memory" "$WORK/time.txt"

@@ -22,6 +22,20 @@ namespace {
 constexpr size_t kCopyWindow = 32u * 1024u * 1024u;
 constexpr size_t kFallbackBuffer = 4u * 1024u * 1024u;
 
+// After a large step of a copy, starts writing what the file holds so far to
+// the disk without waiting for it, so that a long copy overlaps its own
+// writeback and the sync at the commit waits only for the tail. Small steps
+// (headers, sensor records) wait for the next large one rather than send
+// pages to the disk that the next step fills further. Failures show at that
+// sync.
+constexpr size_t kWritebackStep = 1u * 1024u * 1024u;
+
+void StartWriteback(int fd, size_t stepBytes) {
+    if (stepBytes >= kWritebackStep) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+}
+
 std::string FolderOf(const std::string& path) {
     const std::filesystem::path p(path);
     const std::filesystem::path parent = p.parent_path();
@@ -167,6 +181,7 @@ bool AtomicOutputFile::CopyFrom(int sourceFd, uint64_t offset, uint64_t length) 
         }
         length -= static_cast<uint64_t>(n);
         written_ += static_cast<uint64_t>(n);
+        StartWriteback(fd_, static_cast<size_t>(n));
     }
     if (length == 0) {
         return true;
@@ -195,6 +210,7 @@ bool AtomicOutputFile::CopyFrom(int sourceFd, uint64_t offset, uint64_t length) 
         }
         in += n;
         length -= static_cast<uint64_t>(n);
+        StartWriteback(fd_, static_cast<size_t>(n));
     }
     return true;
 }
