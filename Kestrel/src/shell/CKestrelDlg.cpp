@@ -1,7 +1,9 @@
 #include "shell/CKestrelDlg.h"
 
+#include "files/CFilerContainerDlg.h"
 #include "shell/AppMessage.h"
 #include "shell/CContainerDialog.h"
+#include "shell/CPanelHost.h"
 #include "shell/CSettingDlg.h"
 #include "shell/CUpdateDialog.h"
 #include "shell/GlCapability.h"
@@ -76,6 +78,8 @@ bool CKestrelDlg::Initialise() {
     if (!CreateChildWindows(this, ui_, this, state_.shownCamera, children_)) {
         return false;
     }
+    children_.filer = new CFilerContainerDlg(children_.fileManager, ui_, serials_, this);
+    children_.fileManager->SetContent(children_.filer);
     for (int i = 0; i < kBottomButtonCount; ++i) {
         CSkinButton* b = children_.bottomButtons[static_cast<size_t>(i)];
         connect(b, &QAbstractButton::clicked, this, [this, b] { OnCommand(b->commandId()); });
@@ -132,6 +136,9 @@ bool CKestrelDlg::Initialise() {
         updateDialog_->ShowNotice(text, this);
     });
 
+    if (startup_.source.kind != playcore::SourceKind::None) {
+        children_.filer->OpenSource(startup_.source.path, startup_.source.kind);
+    }
     csvAvailable_ = startup_.source.kind == playcore::SourceKind::Removable;
     RefreshButtonStates();
     children_.movieWindow->setWindowTitle(ui_.Text(165));
@@ -183,7 +190,8 @@ void CKestrelDlg::DeferredStart() {
     // Once per process; an empty UPDATE/SERVER means no check.
     inet_.StartUpdateCheck(playcore::ReadSetting(ui_.startDirectory(), playcore::settings::kUpdate,
                                                  playcore::settings::kServer),
-                           std::string(), playcore::UpdateTexts::From(ui_.texts()));
+                           children_.filer->cameraVersion(),
+                           playcore::UpdateTexts::From(ui_.texts()));
 
     raise();
     activateWindow();

@@ -15,6 +15,7 @@
 #include "views/CameraPort.h"
 #include "views/MovieViewOwner.h"
 
+#include <playcore/RecordingDescriptor.h>
 #include <playcore/StartupSource.h>
 #include <player/CMoment.h>
 #include <player/PlayerContext.h>
@@ -122,6 +123,8 @@ private:
     KestrelLayouter layouter_;
     std::unique_ptr<KestrelCommands> commands_;
     KestrelStartup startup_;
+    // Creation numbers of every recording descriptor of the process.
+    playcore::SerialCounter serials_;
     std::array<player::CMoment, 2> moments_{};
     // The two player contexts (0 main camera, 1 rear camera) and their cameras.
     player::PlayerOps ops_;

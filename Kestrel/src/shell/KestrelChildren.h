@@ -18,6 +18,7 @@ namespace kestrel {
 class CBlankStatic;
 class CContainerDialog;
 class CControllerDlg;
+class CFilerContainerDlg;
 class CLogoDlg;
 class CMovieDialog;
 class CMovieStatic;
@@ -53,6 +54,7 @@ struct KestrelChildren {
 
     std::unique_ptr<COffScreenDC> offScreen;
     CPanelHost* fileManager = nullptr;
+    CFilerContainerDlg* filer = nullptr; // the file manager window inside its area
     CContainerDialog* mapWindow = nullptr;
     CLogoDlg* logo = nullptr;
     QWidget* mapHost = nullptr; // the map page's host, when one exists

@@ -1,5 +1,6 @@
 #include "shell/KestrelCommands.h"
 
+#include "files/CFilerContainerDlg.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CKestrelDlg.h"
 #include "shell/CSettingDlg.h"
@@ -53,6 +54,15 @@ void KestrelCommands::OnCommand(int commandId) {
     case CmdViewReset:
         ViewReset();
         break;
+    case CFilerContainerDlg::kFirstFilterCommand + 0:
+    case CFilerContainerDlg::kFirstFilterCommand + 1:
+    case CFilerContainerDlg::kFirstFilterCommand + 2:
+    case CFilerContainerDlg::kFirstFilterCommand + 3:
+    case CFilerContainerDlg::kFirstFilterCommand + 4:
+        d_.children_.filer->ToggleTriggerFilter(commandId -
+                                                CFilerContainerDlg::kFirstFilterCommand);
+        d_.RefreshButtonStates();
+        break;
     default:
         // Transport, file-tool and view commands are carried out by the
         // playback coordination once recordings can be opened; with no list
@@ -86,6 +96,22 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
         // Playback coordination answers these once recordings open.
         return true;
     case UM_PROGRESS:
+        return true;
+    case UM_FOLDER_SELECTED: {
+        // Load the folder and select its first recording, which opens it.
+        CFilerContainerDlg& filer = *d_.children_.filer;
+        std::lock_guard lock(filer.ListLock());
+        if (filer.OpenFolderItem(static_cast<playcore::TreeItem>(m.lParam())) > 0) {
+            filer.SelectFirstRow();
+        }
+        d_.RefreshButtonStates();
+        return true;
+    }
+    case UM_SOURCE_GONE:
+        // The card was pulled (or the folder moved away): nothing of it stays listed.
+        d_.children_.filer->Clear();
+        d_.csvAvailable_ = false;
+        d_.RefreshButtonStates();
         return true;
     default:
         break;

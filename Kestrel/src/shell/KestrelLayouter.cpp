@@ -1,5 +1,6 @@
 #include "shell/KestrelLayouter.h"
 
+#include "files/CFilerContainerDlg.h"
 #include "shell/CBlankStatic.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CPanelHost.h"
@@ -106,6 +107,10 @@ void KestrelLayouter::ApplyWindowed() {
     Place(c_.controller, g.controller);
     c_.controller->SetButtonsVisible(true);
     Place(c_.graph, g.graph);
+    if (c_.filer != nullptr) {
+        // Side by side in the wide column, tree above list in the narrow one.
+        c_.filer->LayOut(s_.layout == Layout::Medium ? 1 : 0);
+    }
     Place(c_.fileManager, g.fileManager);
     for (size_t i = 0; i < c_.bottomButtons.size(); ++i) {
         Place(c_.bottomButtons[i], g.bottomButtons[i]);

@@ -264,6 +264,9 @@ void PaintGlyph(QPainter& p, int bitmap, QRectF r, QColor c) {
 } // namespace
 
 QPixmap SkinArt::ButtonStrip(int bitmap, QSize size) {
+    if (bitmap == BmpCheck && size == QSize(12, 12)) {
+        return CheckStrip(); // the check boxes drawn as plain buttons (filters)
+    }
     QImage img(size.width() * 4, size.height(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);

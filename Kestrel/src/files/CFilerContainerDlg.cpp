@@ -1,0 +1,340 @@
+#include "files/CFilerContainerDlg.h"
+
+#include "files/CFileListCtrl.h"
+#include "files/CFolderTreeCtrl.h"
+#include "files/SourceWatcher.h"
+#include "shell/AppMessage.h"
+#include "skin/CSkinButton.h"
+#include "skin/SkinArt.h"
+#include "skin/UiResources.h"
+
+#include <QLineEdit>
+#include <QPainter>
+
+namespace kestrel {
+
+namespace {
+
+// Labels of the filter groups 0..4, as text ids.
+constexpr std::array<int, 5> kFilterLabels{26, 29, 27, 28, 141};
+
+// Left edges of the five buttons (and, 16 further right, labels) relative to
+// the first one, and their row (0 or 1), per layout.
+struct FilterPlace {
+    int dx;
+    int row;
+};
+constexpr std::array<FilterPlace, 5> kLayout0{{{0, 0}, {45, 0}, {90, 0}, {172, 0}, {217, 0}}};
+constexpr std::array<FilterPlace, 5> kLayout1{{{0, 0}, {82, 0}, {152, 0}, {0, 1}, {82, 1}}};
+
+QString FromBytes(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+CFilerContainerDlg::CFilerContainerDlg(QWidget* parent, const UiResources& ui,
+                                       playcore::SerialCounter& serials, QObject* owner,
+                                       const std::string& mountInfoPath)
+    : QWidget(parent), ui_(ui), owner_(owner) {
+    setObjectName(QStringLiteral("fileManagerWindow"));
+    const QFont& small = ui_.Font(9);
+    setFont(small);
+
+    tree_ = new CFolderTreeCtrl(this);
+    tree_->setFont(small);
+    tree_->onSelectionChanged = [this](playcore::TreeItem item) { ReportFolderSelected(item); };
+
+    list_ = new CFileListCtrl(this, listLock_);
+    list_->setFont(small);
+    list_->onRowSelected = [this](int row) { ReportRowSelected(row); };
+
+    pathBox_ = new QLineEdit(this);
+    pathBox_->setObjectName(QStringLiteral("pathBox"));
+    pathBox_->setReadOnly(true);
+    pathBox_->setFont(small);
+
+    for (int i = 0; i < kFilterCount; ++i) {
+        auto* b = new CSkinButton(this, kFirstFilterCommand + i, QSize(12, 12), BmpCheck);
+        b->setFont(small);
+        b->SetTexts(ui_.Text(kFilterLabels[static_cast<std::size_t>(i)]));
+        connect(b, &QAbstractButton::clicked, this, [this, i] { FilterClicked(i); });
+        filters_[static_cast<std::size_t>(i)] = b;
+    }
+    RefreshFilterButtons();
+
+    source_ = std::make_unique<playcore::RecordingSource>(
+        *tree_, serials, static_cast<playcore::RecordingSourceEvents*>(this));
+    // The watcher lives as long as the window; its report is a posted
+    // message, the one way a thread talks to the windows.
+    QObject* target = owner_ != nullptr ? owner_ : this;
+    watcher_ = std::make_unique<SourceWatcher>(
+        [target] { PostAppMessage(target, UM_SOURCE_GONE, 0, 0); }, mountInfoPath);
+    LayOut(0);
+}
+
+CFilerContainerDlg::~CFilerContainerDlg() {
+    watcher_.reset(); // stops and joins the thread before anything else goes
+}
+
+void CFilerContainerDlg::OpenSource(const std::string& path, playcore::SourceKind kind) {
+    std::lock_guard lock(listLock_);
+    source_->OpenSource(path, kind);
+    update();
+}
+
+void CFilerContainerDlg::Clear() {
+    std::lock_guard lock(listLock_);
+    source_->Clear();
+    watcher_->SetWatchedPath({});
+    update();
+}
+
+const playcore::RecordingList& CFilerContainerDlg::CollectRecordings() {
+    return source_->CollectRecordings();
+}
+
+int CFilerContainerDlg::OpenFolderItem(playcore::TreeItem item, bool redrawCount) {
+    std::lock_guard lock(listLock_);
+    return source_->OpenFolderItem(item, redrawCount);
+}
+
+playcore::TreeItem CFilerContainerDlg::selectedFolder() const {
+    return tree_->Selected();
+}
+
+playcore::TreeItem CFilerContainerDlg::NextFolder(playcore::TreeItem item) const {
+    return tree_->NextItem(item);
+}
+
+bool CFilerContainerDlg::SelectNextFolder() {
+    const playcore::TreeItem next = tree_->NextItem(tree_->Selected());
+    if (next == playcore::kNoItem) {
+        return false;
+    }
+    tree_->Select(next);
+    return true;
+}
+
+playcore::RecordingList CFilerContainerDlg::DisplayedList() const {
+    return list_->DisplayedCopy();
+}
+
+std::optional<playcore::RecordingDescriptor> CFilerContainerDlg::DisplayedAt(int row) const {
+    return list_->DisplayedAt(row);
+}
+
+int CFilerContainerDlg::RowCount() const {
+    return list_->RowCount();
+}
+
+const playcore::RecordingList& CFilerContainerDlg::fullList() const {
+    return list_->fullList();
+}
+
+int CFilerContainerDlg::currentRow() const {
+    return list_->currentRow();
+}
+
+int CFilerContainerDlg::selectedRow() const {
+    return list_->selectedRow();
+}
+
+void CFilerContainerDlg::SelectRow(int row) {
+    std::lock_guard lock(listLock_);
+    list_->SelectRow(row);
+}
+
+void CFilerContainerDlg::SelectFirstRow() {
+    std::lock_guard lock(listLock_);
+    list_->SelectFirstRow();
+}
+
+void CFilerContainerDlg::SetTriggerFilter(int group, bool show) {
+    std::lock_guard lock(listLock_);
+    list_->SetTriggerFilter(group, show);
+    RefreshFilterButtons();
+    update();
+}
+
+void CFilerContainerDlg::ToggleTriggerFilter(int group) {
+    SetTriggerFilter(group, !TriggerFilter(group));
+}
+
+bool CFilerContainerDlg::TriggerFilter(int group) const {
+    return list_->TriggerFilter(group);
+}
+
+int CFilerContainerDlg::CurrentRecording() const {
+    std::lock_guard lock(listLock_);
+    return currentRecording_;
+}
+
+void CFilerContainerDlg::SetCurrentRecording(int row) {
+    std::lock_guard lock(listLock_);
+    currentRecording_ = row;
+}
+
+void CFilerContainerDlg::SetReopen(bool reopen) {
+    std::lock_guard lock(listLock_);
+    reopen_ = reopen;
+}
+
+bool CFilerContainerDlg::reopen() const {
+    std::lock_guard lock(listLock_);
+    return reopen_;
+}
+
+CSkinButton* CFilerContainerDlg::filterButton(int group) const {
+    return group >= 0 && group < kFilterCount ? filters_[static_cast<std::size_t>(group)] : nullptr;
+}
+
+// --- Reports -------------------------------------------------------------
+
+void CFilerContainerDlg::ReportFolderSelected(playcore::TreeItem item) {
+    if (owner_ != nullptr) {
+        SendAppMessage(owner_, UM_FOLDER_SELECTED, 0, static_cast<std::int64_t>(item));
+        return;
+    }
+    std::lock_guard lock(listLock_);
+    if (OpenFolderItem(item) > 0) {
+        SelectFirstRow();
+    }
+}
+
+void CFilerContainerDlg::ReportRowSelected(int row) {
+    {
+        std::lock_guard lock(listLock_);
+        if (row == currentRecording_) {
+            if (!reopen_) {
+                return; // the open recording is not opened again
+            }
+            reopen_ = false;
+        }
+        currentRecording_ = row;
+        list_->SetCurrentRow(row);
+    }
+    emit openRequested(row);
+}
+
+void CFilerContainerDlg::FilterClicked(int group) {
+    if (owner_ != nullptr) {
+        SendAppMessage(owner_, UM_COMMAND, kFirstFilterCommand + group, 0);
+    } else {
+        ToggleTriggerFilter(group);
+    }
+}
+
+void CFilerContainerDlg::RefreshFilterButtons() {
+    for (int i = 0; i < kFilterCount; ++i) {
+        filters_[static_cast<std::size_t>(i)]->SetHeld(list_->TriggerFilter(i));
+    }
+}
+
+// --- RecordingSourceEvents --------------------------------------------------
+
+void CFilerContainerDlg::ShowPath(const std::string& path) {
+    pathBox_->setText(FromBytes(path));
+    pathBox_->setCursorPosition(0);
+}
+
+void CFilerContainerDlg::FullListShown(const playcore::RecordingList& fullList) {
+    std::lock_guard lock(listLock_);
+    list_->SetFullList(fullList);
+    // The rows the current recording indexed are gone with the old list.
+    currentRecording_ = -1;
+    reopen_ = false;
+}
+
+void CFilerContainerDlg::RedrawCount() {
+    update(CountRect());
+}
+
+void CFilerContainerDlg::SetWatchedPath(const std::string& path) {
+    watcher_->SetWatchedPath(path, source_ != nullptr ? source_->Path() : std::string());
+}
+
+// --- Geometry and painting -----------------------------------------------------
+
+int CFilerContainerDlg::FontHeight() const {
+    const QFont& f = ui_.Font(9);
+    return f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
+}
+
+void CFilerContainerDlg::LayOut(int layout) {
+    layout_ = layout == 1 ? 1 : 0;
+    const int w = width();
+    const int h = height();
+    const int f = FontHeight();
+    if (layout_ == 0) {
+        tree_->setGeometry(5, 50, 195, std::max(0, h - 55));
+        list_->setGeometry(205, 50, 164, std::max(0, h - 55));
+        pathBox_->setGeometry(5, 6, 304, f + 7);
+    } else {
+        tree_->setGeometry(5, 55, std::max(0, w - 10), 283);
+        list_->setGeometry(5, 389, std::max(0, w - 10), std::max(0, h - 394));
+        pathBox_->setGeometry(5, 43 - f, std::max(0, w - 10), f + 7);
+    }
+    const auto& places = layout_ == 0 ? kLayout0 : kLayout1;
+    const QPoint origin = layout_ == 0 ? QPoint(6, 33) : QPoint(5, 349);
+    for (int i = 0; i < kFilterCount; ++i) {
+        const FilterPlace& at = places[static_cast<std::size_t>(i)];
+        filters_[static_cast<std::size_t>(i)]->setGeometry(origin.x() + at.dx,
+                                                           origin.y() + 12 * at.row, 12, 12);
+        filters_[static_cast<std::size_t>(i)]->show();
+    }
+    tree_->show();
+    list_->show();
+    pathBox_->show();
+    update();
+}
+
+QRect CFilerContainerDlg::CountRect() const {
+    const int w = width();
+    const int f = FontHeight();
+    if (layout_ == 0) {
+        return QRect(QPoint(w - 65, 5), QPoint(w - 5 - 1, 12 + f - 1));
+    }
+    return QRect(QPoint(w - 70, 4), QPoint(w - 10 - 1, 11 + f - 1));
+}
+
+QRect CFilerContainerDlg::LabelRect(int group) const {
+    const auto& places = layout_ == 0 ? kLayout0 : kLayout1;
+    const QPoint origin = layout_ == 0 ? QPoint(22, 30) : QPoint(18, 346);
+    const FilterPlace& at = places[static_cast<std::size_t>(group)];
+    return QRect(origin.x() + at.dx, origin.y() + 12 * at.row, 80, 16);
+}
+
+QString CFilerContainerDlg::CountText() const {
+    QString pattern = ui_.Text(37);
+    return pattern.replace(QStringLiteral("%d"), QString::number(list_->RowCount()));
+}
+
+bool CFilerContainerDlg::event(QEvent* e) {
+    if (const AppMessage* m = AsAppMessage(e); m != nullptr && m->id() == UM_SOURCE_GONE) {
+        Clear();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void CFilerContainerDlg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), kBackground);
+    p.setPen(kFrame);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setFont(ui_.Font(9));
+    p.setPen(Qt::white);
+    p.drawText(CountRect(), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, CountText());
+    for (int i = 0; i < kFilterCount; ++i) {
+        p.drawText(LabelRect(i), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   ui_.Text(kFilterLabels[static_cast<std::size_t>(i)]));
+    }
+}
+
+void CFilerContainerDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOut(layout_);
+}
+
+} // namespace kestrel

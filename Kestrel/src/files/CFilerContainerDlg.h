@@ -1,0 +1,170 @@
+// The file manager: the child window of the main window that holds the
+// current source - the folder tree, the recording list, the path box, the
+// five trigger filter buttons with their labels and the count of listed
+// recordings - owns the recording lists and runs the scans over the source,
+// and watches the source so that a pulled card is noticed.
+//
+// What the main window (and the playback coordination) uses:
+//
+// Source (user-interface thread)
+//   OpenSource(path, kind)   new source; fills the tree and, through the
+//                            folder selection report, the list
+//   Clear()                  empties tree, path box and lists; stops watching
+//   CollectRecordings()      the whole source for a file command
+//   sourcePath(), sourceKind(), cameraVersion()
+//
+// Folders (user-interface thread)
+//   OpenFolderItem(item)     loads a tree item's recordings into the list;
+//                            the answer to UM_FOLDER_SELECTED
+//   selectedFolder(), NextFolder(item), SelectNextFolder()
+//
+// The displayed list (row i of the list is element i)
+//   ListLock()               the list lock (recursive, like the system mutex
+//                            it stands for): every change of the displayed
+//                            list and of the current recording holds it
+//   DisplayedList(), DisplayedAt(row), RowCount()   any thread, take the lock
+//   currentRow(), selectedRow(), SelectRow(row), SelectFirstRow(),
+//   SetTriggerFilter(group, show), ToggleTriggerFilter(group)   UI thread
+//   CurrentRecording(), SetCurrentRecording(row), SetReopen(flag): the
+//                            recording the main window has open, under the lock
+//
+// Reports to the owner (the main window)
+//   UM_FOLDER_SELECTED  sent (synchronously) when the tree's selection
+//                       changes, lParam = the item; the owner calls
+//                       OpenFolderItem and, with recordings, SelectFirstRow
+//   UM_COMMAND          sent with wParam = 38700 + group when a filter
+//                       button is clicked; the owner calls ToggleTriggerFilter
+//   UM_SOURCE_GONE      posted by the watcher thread, once per disappearance
+//   openRequested(row)  signal: a row became selected that is not the open
+//                       recording (or the reopen flag was set); the row is
+//                       now the current recording
+// Without an owner the file manager answers the first two itself.
+#pragma once
+
+#include "files/FileListRules.h"
+
+#include <playcore/RecordingSource.h>
+
+#include <QRect>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QLineEdit;
+
+namespace kestrel {
+
+class CFileListCtrl;
+class CFolderTreeCtrl;
+class CSkinButton;
+class SourceWatcher;
+class UiResources;
+
+class CFilerContainerDlg : public QWidget, private playcore::RecordingSourceEvents {
+    Q_OBJECT
+public:
+    static constexpr int kFirstFilterCommand = 38700;
+    static constexpr int kFilterCount = 5;
+    static constexpr int kPathBoxId = 38500;
+    static inline const QColor kBackground{0x31, 0x31, 0x31};
+    static inline const QColor kFrame{0xAA, 0xAA, 0xAA};
+
+    // `owner` receives the reports; `serials` numbers every descriptor the
+    // scans make. The watcher reads `mountInfoPath` (tests) or the process's
+    // own mount table.
+    CFilerContainerDlg(QWidget* parent, const UiResources& ui, playcore::SerialCounter& serials,
+                       QObject* owner, const std::string& mountInfoPath = {});
+    ~CFilerContainerDlg() override;
+
+    // Source.
+    void OpenSource(const std::string& path, playcore::SourceKind kind);
+    void Clear();
+    const playcore::RecordingList& CollectRecordings();
+    const std::string& sourcePath() const { return source_->Path(); }
+    playcore::SourceKind sourceKind() const { return source_->Kind(); }
+    const std::string& cameraVersion() const { return source_->CameraVersion(); }
+    const playcore::RecordingSource& source() const { return *source_; }
+
+    // Folders.
+    int OpenFolderItem(playcore::TreeItem item, bool redrawCount = true);
+    playcore::TreeItem selectedFolder() const;
+    // The folder after `item` in the tree's order (kNoItem at the end).
+    playcore::TreeItem NextFolder(playcore::TreeItem item) const;
+    // Selects the folder after the selected one (reporting it); false when
+    // there is none.
+    bool SelectNextFolder();
+
+    // The displayed list.
+    std::recursive_mutex& ListLock() { return listLock_; }
+    playcore::RecordingList DisplayedList() const;
+    std::optional<playcore::RecordingDescriptor> DisplayedAt(int row) const;
+    int RowCount() const;
+    const playcore::RecordingList& fullList() const;
+    int currentRow() const;
+    int selectedRow() const;
+    void SelectRow(int row);
+    void SelectFirstRow() override;
+    void SetTriggerFilter(int group, bool show);
+    void ToggleTriggerFilter(int group);
+    bool TriggerFilter(int group) const;
+
+    // The recording the main window has open or is opening (-1 none) and
+    // the flag that lets the next selection of that row open it again.
+    int CurrentRecording() const;
+    void SetCurrentRecording(int row);
+    void SetReopen(bool reopen);
+    bool reopen() const;
+
+    // Layout 0 (tree and list side by side) or 1 (tree above the list).
+    void LayOut(int layout);
+    int layout() const { return layout_; }
+    // The count text's rectangle and the labels' of the current layout.
+    QRect CountRect() const;
+    QRect LabelRect(int group) const;
+    QString CountText() const;
+
+    CFolderTreeCtrl* tree() const { return tree_; }
+    CFileListCtrl* list() const { return list_; }
+    QLineEdit* pathBox() const { return pathBox_; }
+    CSkinButton* filterButton(int group) const;
+    SourceWatcher& watcher() { return *watcher_; }
+
+signals:
+    void openRequested(int row);
+
+protected:
+    // Without an owner the window answers its watcher's report itself.
+    bool event(QEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    // RecordingSourceEvents
+    void ShowPath(const std::string& path) override;
+    void FullListShown(const playcore::RecordingList& fullList) override;
+    void RedrawCount() override;
+    void SetWatchedPath(const std::string& path) override;
+
+    void ReportFolderSelected(playcore::TreeItem item);
+    void ReportRowSelected(int row);
+    void FilterClicked(int group);
+    void RefreshFilterButtons();
+    int FontHeight() const;
+
+    const UiResources& ui_;
+    QObject* owner_;
+    mutable std::recursive_mutex listLock_;
+    CFolderTreeCtrl* tree_ = nullptr;
+    CFileListCtrl* list_ = nullptr;
+    QLineEdit* pathBox_ = nullptr;
+    std::array<CSkinButton*, kFilterCount> filters_{};
+    std::unique_ptr<playcore::RecordingSource> source_;
+    std::unique_ptr<SourceWatcher> watcher_;
+    int layout_ = 0;
+    int currentRecording_ = -1;
+    bool reopen_ = false;
+};
+
+} // namespace kestrel
