@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <regex>
+#include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace playcore {
 namespace {
@@ -68,32 +69,105 @@ bool ContainsNoCase(std::string_view text, std::string_view needle) {
     return false;
 }
 
-// The compiled name patterns. Built once; std::regex is safe to use from
-// several threads as long as it is not modified.
-struct Patterns {
-    static std::regex Make(const char* pattern) {
-        return std::regex(pattern, std::regex::ECMAScript | std::regex::optimize);
+// A name pattern of fixed length: literal bytes, "." (any byte but a line
+// break) and "[...]" sets with ranges, each optionally repeated "{n,n}" times,
+// written as the regular expressions the camera's names are defined by. Every
+// pattern the names need is of that form, and matching one is a walk over its
+// positions: no regular-expression engine to build at start-up, which cost
+// every command and every scan a millisecond and more.
+class NamePattern {
+public:
+    explicit NamePattern(std::string_view pattern) {
+        std::size_t i = 0;
+        while (i < pattern.size()) {
+            ByteSet set{};
+            if (pattern[i] == '[') {
+                const std::size_t close = pattern.find(']', i);
+                for (std::size_t k = i + 1; k < close; ++k) {
+                    if (k + 2 < close && pattern[k + 1] == '-') {
+                        for (std::size_t c = Byte(pattern[k]); c <= Byte(pattern[k + 2]); ++c) {
+                            set[c] = true;
+                        }
+                        k += 2;
+                    } else {
+                        set[Byte(pattern[k])] = true;
+                    }
+                }
+                i = close + 1;
+            } else if (pattern[i] == '.') {
+                set.fill(true);
+                set['\n'] = false;
+                set['\r'] = false;
+                ++i;
+            } else {
+                set[Byte(pattern[i])] = true;
+                ++i;
+            }
+            std::size_t repeat = 1;
+            if (i < pattern.size() && pattern[i] == '{') {
+                repeat = static_cast<std::size_t>(std::atoi(pattern.data() + i + 1));
+                i = pattern.find('}', i) + 1;
+            }
+            positions_.insert(positions_.end(), repeat, set);
+        }
     }
+
+    // The whole of `text` matches.
+    bool Matches(std::string_view text) const {
+        return text.size() == positions_.size() && MatchesAt(text, 0);
+    }
+
+    // Some part of `text` matches.
+    bool FoundIn(std::string_view text) const {
+        for (std::size_t at = 0; at + positions_.size() <= text.size(); ++at) {
+            if (MatchesAt(text, at)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    using ByteSet = std::array<bool, 256>;
+
+    static std::size_t Byte(char c) { return static_cast<unsigned char>(c); }
+
+    bool MatchesAt(std::string_view text, std::size_t at) const {
+        for (std::size_t k = 0; k < positions_.size(); ++k) {
+            if (!positions_[k][Byte(text[at + k])]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<ByteSet> positions_;
+};
+
+// The name patterns, built once on first use; read-only afterwards, so any
+// thread may use them.
+struct Patterns {
     // [camera letter set][0..3]: camera upper, camera lower, joined upper,
     // joined lower - the order in which the tests try them.
-    std::array<std::regex, 4> main = {
-        Make("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[M]{1,1}.MP4"),
-        Make("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[M]{1,1}.mp4"),
-        Make("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[M]{1,1}.MP4"),
-        Make("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[M]{1,1}.mp4")};
-    std::array<std::regex, 4> rear = {
-        Make("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[R]{1,1}.MP4"),
-        Make("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[R]{1,1}.mp4"),
-        Make("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[R]{1,1}.MP4"),
-        Make("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[R]{1,1}.mp4")};
-    std::array<std::regex, 4> either = {
-        Make("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[MR]{1,1}.MP4"),
-        Make("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[MR]{1,1}.mp4"),
-        Make("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[MR]{1,1}.MP4"),
-        Make("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[MR]{1,1}.mp4")};
-    std::regex joinedPrefix = Make("J[MRB]{1,1}[0-9]{2,2}_[0-9]{3,3}_");
-    std::array<std::regex, 2> cameraSuffix = {Make("_[MR]{1,1}.MP4"), Make("_[MR]{1,1}.mp4")};
-    std::regex folder = Make("[0-9]{8,8}_[0-9]{3,3}");
+    std::array<NamePattern, 4> main = {
+        NamePattern("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[M]{1,1}.MP4"),
+        NamePattern("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[M]{1,1}.mp4"),
+        NamePattern("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[M]{1,1}.MP4"),
+        NamePattern("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[M]{1,1}.mp4")};
+    std::array<NamePattern, 4> rear = {
+        NamePattern("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[R]{1,1}.MP4"),
+        NamePattern("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[R]{1,1}.mp4"),
+        NamePattern("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[R]{1,1}.MP4"),
+        NamePattern("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[R]{1,1}.mp4")};
+    std::array<NamePattern, 4> either = {
+        NamePattern("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[MR]{1,1}.MP4"),
+        NamePattern("[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[MR]{1,1}.mp4"),
+        NamePattern("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[MR]{1,1}.MP4"),
+        NamePattern("J[MRBN]{1,1}[0-9]{2,2}_[0-9]{3,3}_[0-9]{6,6}[APGSM_]{1,1}_[MR]{1,1}.mp4")};
+    NamePattern joinedPrefix{"J[MRB]{1,1}[0-9]{2,2}_[0-9]{3,3}_"};
+    std::array<NamePattern, 2> cameraSuffix = {NamePattern("_[MR]{1,1}.MP4"),
+                                               NamePattern("_[MR]{1,1}.mp4")};
+    NamePattern folder{"[0-9]{8,8}_[0-9]{3,3}"};
 };
 
 const Patterns& P() {
@@ -101,25 +175,25 @@ const Patterns& P() {
     return patterns;
 }
 
-bool Search(std::string_view text, const std::regex& re) {
-    return std::regex_search(text.begin(), text.end(), re);
+bool Search(std::string_view text, const NamePattern& pattern) {
+    return pattern.FoundIn(text);
 }
 
-bool FullMatch(std::string_view text, const std::regex& re) {
-    return std::regex_match(text.begin(), text.end(), re);
+bool FullMatch(std::string_view text, const NamePattern& pattern) {
+    return pattern.Matches(text);
 }
 
 // Steps shared by the three camera tests: the underscore after the file
 // number (index 8 in a joined name, 3 otherwise), a whole-name match of one
 // of the four patterns, and a trigger code.
-bool MatchesCameraTest(std::string_view name, const std::array<std::regex, 4>& patterns) {
+bool MatchesCameraTest(std::string_view name, const std::array<NamePattern, 4>& patterns) {
     const std::size_t p = IsJoinedFileName(name) ? 8 : 3;
     if (name.size() > p && name[p] != '_') {
         return false;
     }
     bool matched = false;
-    for (const std::regex& re : patterns) {
-        if (FullMatch(name, re)) {
+    for (const NamePattern& pattern : patterns) {
+        if (FullMatch(name, pattern)) {
             matched = true;
             break;
         }
