@@ -1,6 +1,7 @@
 #include "shell/CKestrelDlg.h"
 
 #include "files/CFilerContainerDlg.h"
+#include "panels/SensorDisplays.h"
 #include "shell/AppMessage.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CPanelHost.h"
@@ -80,6 +81,7 @@ bool CKestrelDlg::Initialise() {
     }
     children_.filer = new CFilerContainerDlg(children_.fileManager, ui_, serials_, this);
     children_.fileManager->SetContent(children_.filer);
+    sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
     for (int i = 0; i < kBottomButtonCount; ++i) {
         CSkinButton* b = children_.bottomButtons[static_cast<size_t>(i)];
         connect(b, &QAbstractButton::clicked, this, [this, b] { OnCommand(b->commandId()); });

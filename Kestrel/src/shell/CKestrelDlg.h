@@ -30,6 +30,7 @@ namespace kestrel {
 
 class CUpdateDialog;
 class KestrelCommands;
+class SensorDisplays;
 class PlayerCamera;
 class StartupPrompts;
 
@@ -73,6 +74,9 @@ public:
     bool glAvailable() const { return glAvailable_; }
     bool started() const { return state_.started; }
     bool graphParkingImpact() const { return graphParkingImpact_; }
+    // The graph, the panel and the event list as playback feeds them; null
+    // before the child windows exist.
+    SensorDisplays* sensorDisplays() const { return sensorDisplays_.get(); }
     StartupPrompts& prompts() { return prompts_; }
     CInetConnectionAsync& inet() { return inet_; }
     // The update notice window, once a notice has been shown (else null).
@@ -122,6 +126,7 @@ private:
     WindowState state_;
     KestrelLayouter layouter_;
     std::unique_ptr<KestrelCommands> commands_;
+    std::unique_ptr<SensorDisplays> sensorDisplays_;
     KestrelStartup startup_;
     // Creation numbers of every recording descriptor of the process.
     playcore::SerialCounter serials_;

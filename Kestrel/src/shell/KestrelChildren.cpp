@@ -1,5 +1,7 @@
 #include "shell/KestrelChildren.h"
 
+#include "panels/CGSensorDlg.h"
+#include "panels/CInfoDlg.h"
 #include "shell/CBlankStatic.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CPanelHost.h"
@@ -89,6 +91,11 @@ bool CreateChildWindows(QWidget* main, const UiResources& ui, MovieViewOwner* ow
     c.graph->hide();
     c.info = new CPanelHost(main, QStringLiteral("info"));
     c.info->hide();
+    c.graphDlg = new CGSensorDlg(c.graph, ui, main);
+    c.graph->SetContent(c.graphDlg);
+    // Layout 2 draws the panel's status strip on the main window itself.
+    c.infoDlg = new CInfoDlg(c.info, ui, main, main);
+    c.info->SetContent(c.infoDlg);
     c.controller = new CControllerDlg(main, ui);
     c.controller->hide();
     c.controller->RestartWorker();

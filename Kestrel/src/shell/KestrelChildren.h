@@ -19,6 +19,8 @@ class CBlankStatic;
 class CContainerDialog;
 class CControllerDlg;
 class CFilerContainerDlg;
+class CGSensorDlg;
+class CInfoDlg;
 class CLogoDlg;
 class CMovieDialog;
 class CMovieStatic;
@@ -62,6 +64,8 @@ struct KestrelChildren {
     std::array<CMovieStatic*, 2> views{};
     CPanelHost* graph = nullptr;
     CPanelHost* info = nullptr;
+    CGSensorDlg* graphDlg = nullptr; // the acceleration graph, inside `graph`
+    CInfoDlg* infoDlg = nullptr;     // the information panel, inside `info`
     CControllerDlg* controller = nullptr;
     CSkinSliderCtrl* positionSlider = nullptr;
     CSkinSliderCtrl* volumeSlider = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/KestrelCommands.h"
 
 #include "files/CFilerContainerDlg.h"
+#include "panels/SensorDisplays.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CKestrelDlg.h"
 #include "shell/CSettingDlg.h"
@@ -79,6 +80,14 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
     case UM_SETTING_CHANGED:
         // The graph shows parking-monitoring impacts while the flag is set.
         d_.graphParkingImpact_ = m.lParam() != 0;
+        if (d_.sensorDisplays_) {
+            d_.sensorDisplays_->OnParkingImpact(d_.graphParkingImpact_);
+        }
+        return true;
+    case UM_INFO_TOGGLE:
+        if (d_.sensorDisplays_) {
+            d_.sensorDisplays_->OnInfoToggle(static_cast<int>(m.wParam()), m.lParam() != 0);
+        }
         return true;
     case UM_COMMAND:
         OnCommand(static_cast<int>(m.wParam()));

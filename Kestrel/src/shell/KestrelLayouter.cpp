@@ -1,6 +1,7 @@
 #include "shell/KestrelLayouter.h"
 
 #include "files/CFilerContainerDlg.h"
+#include "panels/CInfoDlg.h"
 #include "shell/CBlankStatic.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CPanelHost.h"
@@ -104,6 +105,7 @@ void KestrelLayouter::ApplyWindowed() {
     PlaceShownView(g.view, true);
     Place(c_.positionSlider, g.positionSlider);
     Place(c_.info, g.infoPanel);
+    c_.infoDlg->SetLayout(static_cast<int>(s_.layout), false);
     Place(c_.controller, g.controller);
     c_.controller->SetButtonsVisible(true);
     Place(c_.graph, g.graph);
@@ -132,6 +134,7 @@ void KestrelLayouter::EnterFullScreen() {
         return;
     }
     s_.fullScreen = true;
+    c_.infoDlg->SetLayout(static_cast<int>(s_.layout), true);
     for (QWidget* w : std::initializer_list<QWidget*>{c_.graph, c_.positionSlider, c_.volumeSlider,
                                                       c_.info, c_.fileManager, c_.controller}) {
         w->hide();

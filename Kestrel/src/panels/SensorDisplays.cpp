@@ -1,0 +1,142 @@
+#include "panels/SensorDisplays.h"
+
+#include "panels/CGSensorDlg.h"
+#include "panels/CInfoDlg.h"
+
+#include <playcore/EventClassifier.h>
+#include <playcore/SensorTrack.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace kestrel {
+
+namespace {
+
+int32_t ToFrame(int64_t f) {
+    return static_cast<int32_t>(std::clamp<int64_t>(f, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+SensorDisplays::SensorDisplays(CGSensorDlg& graph, CInfoDlg& info) : graph_(graph), info_(info) {
+    graph_.SetChannelFlags(flags_);
+}
+
+void SensorDisplays::CommitRecording(const Commit& c) {
+    track_ = c.track;
+    markerSwitch_ = playcore::MarkerSwitchForName(c.fileName);
+    if (c.committed) {
+        graph_.ApplyCommit(c.sensor);
+    }
+    graph_.SetMarkerSwitch(markerSwitch_);
+    graph_.SetTrack(track_);
+    graph_.SelectCamera(c.shownCamera, c.mainFrames, c.rearFrames);
+    graph_.SetPosition(0, c.frameCount);
+
+    info_.SetIconCode(c.resolutionCode);
+    info_.SetStartTime(c.startTime, true);
+    info_.SetFramePeriod(c.framePeriodMs);
+    info_.SetLength(c.frameCount);
+    RebuildEvents();
+}
+
+void SensorDisplays::ReleaseTrack() {
+    track_ = nullptr;
+    graph_.SetTrack(nullptr);
+    events_.clear();
+    if (eventsChanged_) {
+        eventsChanged_();
+    }
+}
+
+void SensorDisplays::ResetForOpen(bool positionDisplay, bool graph, bool panel) {
+    if (positionDisplay) {
+        graph_.SetPosition(0, graph_.frameCount());
+        info_.SetFrame(0, false);
+    }
+    if (graph) {
+        graph_.Invalidate();
+    }
+    if (panel) {
+        info_.Clear();
+    }
+}
+
+void SensorDisplays::ShowPosition(const Position& pos) {
+    CInfoDlg::Values v = info_.values();
+    if (pos.accel != nullptr) {
+        v.g = pos.accel->v;
+        v.status = pos.accel->status;
+        if (pos.gps != nullptr) {
+            if (pos.parking) {
+                v.speed = -1.0;
+            } else if (pos.gps->valid != 0) {
+                v.speed = pos.gps->speed;
+            }
+            v.gpsValid = pos.gps->valid != 0;
+        }
+    } else {
+        v.g = {-5.0, -5.0, -5.0};
+        v.gpsValid = false;
+    }
+    info_.SetValues(v);
+    graph_.SetPosition(pos.frame, pos.frameCount);
+    info_.SetFrame(ToFrame(pos.frame), !pos.fullScreen);
+}
+
+void SensorDisplays::SetSpeedCode(int speedCode) {
+    info_.SetSpeedCode(speedCode);
+}
+
+void SensorDisplays::ClearPanel() {
+    info_.Clear();
+}
+
+void SensorDisplays::SetScreenMode(Layout layout, bool fullScreen) {
+    info_.SetLayout(static_cast<int>(layout), fullScreen);
+}
+
+void SensorDisplays::OnInfoToggle(int index, bool on) {
+    if (index < 0 || index > 2) {
+        return;
+    }
+    flags_.Set(index, on);
+    info_.SetToggle(index, on);
+    ApplyFlags();
+}
+
+void SensorDisplays::OnParkingImpact(bool on) {
+    flags_.Set(playcore::kParkingImpactChannel, on);
+    ApplyFlags();
+}
+
+void SensorDisplays::ApplyFlags() {
+    graph_.SetChannelFlags(flags_);
+    RebuildEvents();
+}
+
+void SensorDisplays::RebuildEvents() {
+    events_.clear();
+    if (track_ != nullptr) {
+        events_ = playcore::BuildEventList(*track_, flags_, markerSwitch_);
+    }
+    if (eventsChanged_) {
+        eventsChanged_();
+    }
+}
+
+bool SensorDisplays::FindEvent(bool previous, int64_t target, int64_t* frame) const {
+    const int32_t t = ToFrame(target);
+    const playcore::EventEntry* e = previous ? playcore::FindPreviousEvent(events_, t, flags_)
+                                             : playcore::FindNextEvent(events_, t, flags_);
+    if (e == nullptr) {
+        return false;
+    }
+    if (frame != nullptr) {
+        *frame = e->frame;
+    }
+    return true;
+}
+
+} // namespace kestrel

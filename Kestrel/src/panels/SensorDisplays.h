@@ -1,0 +1,120 @@
+// The sensor displays as the playback coordination meets them: the
+// acceleration graph, the information panel and the recording's event list,
+// fed at the points of the open sequence (reset, release, commit) and on
+// every position update, and told of the panel's toggles and the
+// parking-impact setting. The main window owns one and routes
+// UM_INFO_TOGGLE and UM_SETTING_CHANGED to it; the event jumps
+// (UM_GRAPH_CLICK / UM_GRAPH_RCLICK) and the map feeding read its event
+// list. Everything runs on the user-interface thread.
+#pragma once
+
+#include "shell/MainLayout.h"
+
+#include <playcore/AccelSample.h>
+#include <playcore/CalendarTime.h>
+#include <playcore/EventList.h>
+#include <playcore/GpsSample.h>
+#include <playcore/SensorSlot.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace playcore {
+class SensorTrack;
+}
+
+namespace kestrel {
+
+class CGSensorDlg;
+class CInfoDlg;
+
+class SensorDisplays {
+public:
+    SensorDisplays(CGSensorDlg& graph, CInfoDlg& info);
+
+    // The commit step of an open, after the sensor slot's Commit.
+    struct Commit {
+        // The track in use of the context that holds the recording's track
+        // (its samples are classified, so not const); null when none.
+        playcore::SensorTrack* track = nullptr;
+        playcore::SensorCommit sensor; // the step values of channels 0..2
+        bool committed = false;        // the slot's commit moved a track in
+        // The recording: its file name decides the marker switch (parking
+        // recordings P and T show no axis and trigger markers).
+        std::string fileName;
+        playcore::CalendarTime startTime; // the descriptor's start, after the commit
+        int resolutionCode = 0;           // the panel's icon code
+        int shownCamera = 0;
+        int64_t mainFrames = 0; // GetFrameCountAlias of both contexts
+        int64_t rearFrames = 0;
+        float framePeriodMs = 0.0f; // the active context's
+        int64_t frameCount = 0;     // the position slider's range
+    };
+    // Hands the recording to the graph (track, step values, marker switch,
+    // camera and time factor, cursor at 0) and the panel (date, icon code,
+    // frame period, length), then rebuilds the event list.
+    void CommitRecording(const Commit& commit);
+
+    // The open check releases the contexts' tracks: the graph lets go of the
+    // samples and the event list empties.
+    void ReleaseTrack();
+
+    // An open request's display resets: the cursor at frame 0, the graph's
+    // surface painted again, the panel cleared.
+    void ResetForOpen(bool positionDisplay, bool graph, bool panel);
+
+    // One position update (frame after clamping to the slider's range).
+    struct Position {
+        int64_t frame = 0;
+        int64_t frameCount = 0; // the slider's range
+        // The frame's sample and its linked GPS sample; null when none.
+        const playcore::AccelSample* accel = nullptr;
+        const playcore::GpsSample* gps = nullptr;
+        bool parking = false;    // the recording is a parking recording
+        bool fullScreen = false; // the panel is not painted in full screen
+    };
+    void ShowPosition(const Position& position);
+
+    // The playback-speed label (speed code of the active context).
+    void SetSpeedCode(int speedCode);
+    // Playback stopped or a new list: the panel shows no values.
+    void ClearPanel();
+    // The main window's screen mode: small → panel layout 0, medium → 1,
+    // large → the status strip.
+    void SetScreenMode(Layout layout, bool fullScreen);
+
+    // UM_INFO_TOGGLE: curve `index` (0..2) on or off; the graph is painted
+    // again and the event list rebuilt.
+    void OnInfoToggle(int index, bool on);
+    // UM_SETTING_CHANGED: the parking-impact markers on or off.
+    void OnParkingImpact(bool on);
+
+    // The event list of the recording shown, in ascending order.
+    const playcore::EventList& events() const { return events_; }
+    const playcore::EventChannelFlags& channelFlags() const { return flags_; }
+    const playcore::SensorTrack* track() const { return track_; }
+    // Rebuilds the list from the track (after a commit or a flag change).
+    void RebuildEvents();
+    // The event jump: the frame of the previous (next) event whose channel
+    // is drawn, below (above) `target`; false when none qualifies.
+    bool FindEvent(bool previous, int64_t target, int64_t* frame) const;
+    // Called after the event list was rebuilt (the map resends its markers).
+    void SetEventsChanged(std::function<void()> callback) { eventsChanged_ = std::move(callback); }
+
+    CGSensorDlg& graph() { return graph_; }
+    CInfoDlg& info() { return info_; }
+
+private:
+    void ApplyFlags();
+
+    CGSensorDlg& graph_;
+    CInfoDlg& info_;
+    playcore::SensorTrack* track_ = nullptr;
+    bool markerSwitch_ = true;
+    playcore::EventChannelFlags flags_;
+    playcore::EventList events_;
+    std::function<void()> eventsChanged_;
+};
+
+} // namespace kestrel

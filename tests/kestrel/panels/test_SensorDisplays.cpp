@@ -1,0 +1,234 @@
+// The hand-over between playback and the sensor displays: the commit step
+// (track, step values, marker switch, camera, panel date and icon), the
+// position update (panel values from the frame's sample, parking and
+// missing samples, the cursor), the event list and its jumps, the toggles
+// and the parking-impact setting; and the displays in the real main window.
+#include "KestrelTestApp.h"
+#include "SensorFixture.h"
+
+#include "panels/CGSensorDlg.h"
+#include "panels/CInfoDlg.h"
+#include "panels/CInfoStrip.h"
+#include "panels/CInfoToggle.h"
+#include "panels/SensorDisplays.h"
+#include "shell/AppMessage.h"
+#include "shell/CKestrelDlg.h"
+#include "shell/CPanelHost.h"
+#include "shell/StartupPrompts.h"
+#include "skin/UiResources.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace kestrel;
+
+namespace {
+
+class Displays : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kestreltest::App();
+        ui_.InitWith(96.0, 96.0, 0, ".");
+        graph_ = std::make_unique<CGSensorDlg>(nullptr, ui_, nullptr);
+        graph_->resize(732, 93);
+        info_ = std::make_unique<CInfoDlg>(nullptr, ui_, nullptr, nullptr);
+        info_->resize(592, 120);
+        displays_ = std::make_unique<SensorDisplays>(*graph_, *info_);
+    }
+    SensorDisplays::Commit CommitOf(playcore::SensorTrack* track, const std::string& name) {
+        SensorDisplays::Commit c;
+        c.track = track;
+        c.committed = true;
+        c.sensor.hasGps = true;
+        c.sensor.stepValues = {0.3, std::nullopt, 0.4};
+        c.fileName = name;
+        c.startTime.year = 2024;
+        c.startTime.month = 5;
+        c.startTime.day = 17;
+        c.startTime.hour = 9;
+        c.startTime.minute = 30;
+        c.resolutionCode = 5;
+        c.mainFrames = static_cast<int64_t>(track->frameMap().size());
+        c.framePeriodMs = paneltest::kPeriodMs;
+        c.frameCount = c.mainFrames;
+        return c;
+    }
+    std::set<int> Types() const {
+        std::set<int> t;
+        for (const playcore::EventEntry& e : displays_->events()) {
+            t.insert(e.type);
+        }
+        return t;
+    }
+
+    testsupport::TempDir dir_;
+    UiResources ui_;
+    std::unique_ptr<CGSensorDlg> graph_;
+    std::unique_ptr<CInfoDlg> info_;
+    std::unique_ptr<SensorDisplays> displays_;
+};
+
+class NoPrompts : public StartupPrompts {
+public:
+    int SelectProduct(QWidget*, const UiResources&) override { return 1; }
+    int ShowMessage(QWidget*, const UiResources&, const QString&, const QString&, int) override {
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST_F(Displays, CommitHandsTheRecordingToGraphPanelAndEventList) {
+    auto track = paneltest::LoadEventTrack(dir_);
+    displays_->CommitRecording(CommitOf(track.get(), "001_093000G_M.MP4"));
+    EXPECT_TRUE(graph_->loaded());
+    EXPECT_DOUBLE_EQ(graph_->stepValues()[0], 0.3);
+    EXPECT_DOUBLE_EQ(graph_->stepValues()[1], 0.2); // no value: kept
+    EXPECT_DOUBLE_EQ(graph_->stepValues()[2], 0.4);
+    EXPECT_EQ(graph_->currentFrame(), 0);
+    EXPECT_EQ(Types(), (std::set<int>{0, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    EXPECT_TRUE(
+        std::is_sorted(displays_->events().begin(), displays_->events().end(),
+                       [](const auto& a, const auto& b) { return a.position < b.position; }));
+
+    // The event jump with the wrap-around the main window does.
+    const auto& list = displays_->events();
+    int64_t frame = -1;
+    ASSERT_TRUE(displays_->FindEvent(false, list[0].frame, &frame));
+    EXPECT_EQ(frame, list[1].frame);
+    EXPECT_FALSE(displays_->FindEvent(true, list[0].frame, &frame));
+    ASSERT_TRUE(displays_->FindEvent(true, graph_->frameCount() + 1, &frame));
+    EXPECT_EQ(frame, list.back().frame);
+    ASSERT_TRUE(displays_->FindEvent(false, -1, &frame));
+    EXPECT_EQ(frame, list.front().frame);
+
+    // A parking recording (P): only flag 5 and the channels the switch does
+    // not silence are left.
+    auto parked = paneltest::LoadEventTrack(dir_);
+    displays_->CommitRecording(CommitOf(parked.get(), "001_093000P_M.MP4"));
+    EXPECT_EQ(Types(), (std::set<int>{5, 6, 8, 11, 12, 13}));
+
+    // Released by the next open: nothing graphed, no events.
+    int changes = 0;
+    displays_->SetEventsChanged([&changes] { ++changes; });
+    displays_->ReleaseTrack();
+    EXPECT_FALSE(graph_->loaded());
+    EXPECT_TRUE(displays_->events().empty());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Displays, TogglesAndParkingImpactRebuildTheEvents) {
+    auto track = paneltest::LoadEventTrack(dir_);
+    displays_->CommitRecording(CommitOf(track.get(), "001_093000G_M.MP4"));
+    int changes = 0;
+    displays_->SetEventsChanged([&changes] { ++changes; });
+
+    displays_->OnParkingImpact(false);
+    EXPECT_EQ(Types().count(7), 0u);
+    EXPECT_FALSE(graph_->channelFlags().drawn(5));
+    displays_->OnParkingImpact(true);
+    EXPECT_EQ(Types().count(7), 1u);
+
+    // The up-down curve off: its axis events go, the panel's toggle follows;
+    // twice restores it. The Y event also carried flag 5, which its axis
+    // detector had already used up.
+    const std::size_t all = displays_->events().size();
+    displays_->OnInfoToggle(2, false);
+    EXPECT_EQ(Types().count(3), 0u);
+    EXPECT_FALSE(info_->toggle(2));
+    EXPECT_FALSE(graph_->channelFlags().drawn(2));
+    displays_->OnInfoToggle(2, true);
+    EXPECT_EQ(displays_->events().size(), all);
+    EXPECT_TRUE(graph_->channelFlags().drawn(2));
+    EXPECT_EQ(changes, 4);
+    displays_->OnInfoToggle(7, false); // no such curve
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(Displays, PositionUpdateFeedsPanelAndCursor) {
+    auto track = paneltest::LoadEventTrack(dir_);
+    displays_->CommitRecording(CommitOf(track.get(), "001_093000G_M.MP4"));
+    const int frames = static_cast<int>(track->frameMap().size());
+    const int f = 140; // past the 'R' status record (3.5 s)
+    const playcore::AccelSample* a = track->SampleForFrame(f);
+    ASSERT_NE(a, nullptr);
+    const playcore::GpsSample* g = track->LinkedGps(*a);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->valid, 1);
+
+    SensorDisplays::Position pos;
+    pos.frame = f;
+    pos.frameCount = frames;
+    pos.accel = a;
+    pos.gps = g;
+    displays_->ShowPosition(pos);
+    EXPECT_EQ(info_->values().g, a->v);
+    EXPECT_EQ(info_->values().status, a->status);
+    EXPECT_TRUE(info_->values().gpsValid);
+    EXPECT_DOUBLE_EQ(info_->values().speed, g->speed);
+    EXPECT_EQ(info_->frame(), f);
+    EXPECT_EQ(graph_->currentFrame(), f);
+    EXPECT_EQ(info_->DateText(), QStringLiteral("2024/05/17 09:30:04")); // 140 × 34.36 ms
+
+    pos.parking = true; // a parking recording shows no speed
+    displays_->ShowPosition(pos);
+    EXPECT_DOUBLE_EQ(info_->values().speed, -1.0);
+    EXPECT_TRUE(info_->SpeedText().isEmpty());
+
+    pos.accel = nullptr; // outside the map, or no track
+    pos.gps = nullptr;
+    displays_->ShowPosition(pos);
+    EXPECT_EQ(info_->values().g, (std::array<double, 3>{-5.0, -5.0, -5.0}));
+    EXPECT_FALSE(info_->values().gpsValid);
+    EXPECT_EQ(info_->AccelText(1), QStringLiteral("-0.00G"));
+
+    displays_->SetSpeedCode(-4);
+    EXPECT_EQ(info_->caption().toStdString(), "再生速度x0.25");
+    displays_->SetSpeedCode(3);
+    EXPECT_TRUE(info_->caption().isEmpty());
+}
+
+TEST(DisplaysInTheMainWindow, TogglePostedToTheWindowReachesTheGraph) {
+    kestreltest::App();
+    testsupport::TempDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    NoPrompts prompts;
+    {
+        CKestrelDlg dlg(prompts);
+        dlg.show();
+        ASSERT_TRUE(dlg.Initialise());
+        QCoreApplication::processEvents();
+        KestrelChildren& c = dlg.children();
+        ASSERT_NE(dlg.sensorDisplays(), nullptr);
+        EXPECT_EQ(c.graph->content(), c.graphDlg);
+        EXPECT_EQ(c.info->content(), c.infoDlg);
+        EXPECT_EQ(c.graphDlg->geometry(), QRect(QPoint(0, 0), c.graph->size()));
+
+        // A click on the left-right toggle reaches the graph through the
+        // main window's message.
+        QTest::mouseClick(c.infoDlg->toggleButton(1), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(dlg.sensorDisplays()->channelFlags().drawn(1));
+        EXPECT_FALSE(c.graphDlg->channelFlags().drawn(1));
+        // The settings' parking-impact switch.
+        PostAppMessage(&dlg, UM_SETTING_CHANGED, 0, 0);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(c.graphDlg->channelFlags().drawn(playcore::kParkingImpactChannel));
+
+        // The layouts: medium uses the large panel, large the status strip.
+        dlg.OnCommand(CmdLayout);
+        EXPECT_EQ(c.infoDlg->layout(), 1);
+        dlg.OnCommand(CmdLayout);
+        EXPECT_EQ(c.infoDlg->layout(), 2);
+        ASSERT_NE(c.infoDlg->strip(), nullptr);
+        EXPECT_TRUE(c.infoDlg->strip()->isVisible());
+        kestreltest::SaveArtifact(dlg.Screenshot(), QStringLiteral("sensor_displays_large_layout"));
+        dlg.OnCommand(CmdLayout);
+        EXPECT_EQ(c.infoDlg->layout(), 0);
+        EXPECT_FALSE(c.infoDlg->strip()->isVisible());
+        kestreltest::SaveArtifact(dlg.Screenshot(), QStringLiteral("sensor_displays_small_layout"));
+    }
+    std::filesystem::current_path(previous);
+}
