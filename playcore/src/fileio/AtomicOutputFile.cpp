@@ -2,6 +2,7 @@
 
 #include "playcore/TemporaryCleanup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +36,110 @@ void StartWriteback(int fd, size_t stepBytes) {
     if (stepBytes >= kWritebackStep) {
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
+}
+
+// Large copies go from the source's pages straight to the disk (O_DIRECT)
+// where the file system takes direct writes and the source and the output
+// agree in their place within an aligned block (the join pads each part so
+// that they do): no copy through the output's page cache, no writeback of it
+// at the sync, no cache filled with a file nobody reads yet. That was most of
+// a join's time, and twice the work of the durable copy of the same bytes.
+// Smaller copies, and any file system or source that refuses, take the
+// buffered path below.
+constexpr uint64_t kDirectMinimum = 1u * 1024u * 1024u;
+constexpr uint64_t kDirectWindow = 32u * 1024u * 1024u;
+
+// The alignment the output's file system needs of direct writes (at least a
+// page, as the source is mapped page by page); 0 when it takes none.
+uint64_t DirectAlignment(int fd) {
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &st) != 0 ||
+        (st.stx_mask & STATX_DIOALIGN) == 0 || st.stx_dio_offset_align == 0) {
+        return 0;
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    uint64_t align = page > 0 ? static_cast<uint64_t>(page) : 4096;
+    for (const uint64_t need :
+         {uint64_t{st.stx_dio_offset_align}, uint64_t{st.stx_dio_mem_align}}) {
+        if (need > align) {
+            align = need;
+        }
+    }
+    return (align & (align - 1)) == 0 ? align : 0;
+}
+
+struct DirectPlan {
+    uint64_t head = 0;   // bytes to copy the buffered way first, up to a block
+    uint64_t middle = 0; // then this many bytes directly (0: none)
+};
+
+// Whether the regular file `fd` holds the bytes up to `end`. A mapping reads
+// zeros past the end of a file within its last page, where a read would
+// stop, so the direct path copies only ranges the source holds.
+bool SourceHolds(int fd, uint64_t end) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) >= end;
+}
+
+DirectPlan PlanDirect(int fd, uint64_t outPos, int srcFd, uint64_t srcPos, uint64_t length) {
+    DirectPlan plan;
+    if (length < kDirectMinimum || !SourceHolds(srcFd, srcPos + length)) {
+        return plan;
+    }
+    const uint64_t align = DirectAlignment(fd);
+    if (align == 0 || outPos % align != srcPos % align) {
+        return plan;
+    }
+    plan.head = (align - outPos % align) % align;
+    plan.middle = (length - plan.head) / align * align;
+    return plan;
+}
+
+// Writes `length` bytes of `srcFd` from `srcPos` (both ends aligned as
+// planned) at the output's position, by direct writes from a mapping of the
+// source. Returns the bytes written; fewer than asked (down to 0) when the
+// file system refuses part way, the rest being left to the buffered path;
+// -1 on a write error, with errno set (EFAULT: the source could not be read).
+int64_t CopyDirect(int outFd, int srcFd, uint64_t srcPos, uint64_t length) {
+    const int flags = ::fcntl(outFd, F_GETFL);
+    if (flags < 0 || ::fcntl(outFd, F_SETFL, flags | O_DIRECT) != 0) {
+        return 0;
+    }
+    uint64_t done = 0;
+    int error = 0;
+    while (done < length && error == 0) {
+        const size_t window = static_cast<size_t>(std::min(kDirectWindow, length - done));
+        void* map = ::mmap(nullptr, window, PROT_READ, MAP_SHARED, srcFd,
+                           static_cast<off_t>(srcPos + done));
+        if (map == MAP_FAILED) {
+            break;
+        }
+        size_t put = 0;
+        while (put < window) {
+            const ssize_t n = ::write(outFd, static_cast<const char*>(map) + put, window - put);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && errno != EINVAL) {
+                error = errno;
+            }
+            if (n <= 0) {
+                break;
+            }
+            put += static_cast<size_t>(n);
+        }
+        ::munmap(map, window);
+        done += put;
+        if (put < window) {
+            break;
+        }
+    }
+    ::fcntl(outFd, F_SETFL, flags);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return static_cast<int64_t>(done);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -161,6 +267,25 @@ bool AtomicOutputFile::CopyFrom(int sourceFd, uint64_t offset, uint64_t length) 
     if (fd_ < 0) {
         errno = EBADF;
         return Fail("the file is not open");
+    }
+    const DirectPlan direct = PlanDirect(fd_, written_, sourceFd, offset, length);
+    if (direct.middle > 0) {
+        // The head is below the direct minimum, so this does not recurse again.
+        if (!CopyFrom(sourceFd, offset, direct.head)) {
+            return false;
+        }
+        const int64_t n = CopyDirect(fd_, sourceFd, offset + direct.head, direct.middle);
+        if (n < 0) {
+            return Fail(errno == EFAULT ? "cannot read the source of " + TempName()
+                                        : "cannot write " + TempName());
+        }
+        if (!SourceHolds(sourceFd, offset + direct.head + static_cast<uint64_t>(n))) {
+            error_ = "the source was cut while being copied into " + TempName();
+            return false;
+        }
+        written_ += static_cast<uint64_t>(n);
+        offset += direct.head + static_cast<uint64_t>(n);
+        length -= direct.head + static_cast<uint64_t>(n);
     }
     off_t in = static_cast<off_t>(offset);
     while (length > 0) {

@@ -169,44 +169,65 @@ TEST(AtomicOutputFile, ModeOptionsAndFollowedLinks) {
 
 TEST(AtomicOutputFile, CopyFromCopiesTheRangeExactly) {
     TempDir dir;
-    // More than the 4 MiB fallback buffer, at an odd offset and length.
+    // More than the 4 MiB fallback buffer, at an odd offset and length: one
+    // that sits elsewhere within a block than the output's end (copied through
+    // the page cache) and one that sits at the same place after the 4-byte
+    // head (the middle blocks written directly where the file system can).
     const std::string data = Pattern(9 * 1024 * 1024 + 77);
-    const uint64_t offset = 1234567;
-    const uint64_t length = data.size() - offset - 4321;
+    for (const uint64_t offset : {uint64_t{1234567}, uint64_t{100 * 4096 + 4}}) {
+        SCOPED_TRACE(offset);
+        const uint64_t length = data.size() - offset - 4321;
 
-    std::vector<fs::path> sources = {dir.path() / "source.bin"}; // same file system
-    // A file on another file system forces the copy through memory (the
-    // kernel refuses copy_file_range across them).
-    const fs::path shm = fs::path("/dev/shm") / ("atomic_output_" + std::to_string(::getpid()));
-    std::error_code ec;
-    if (fs::is_directory("/dev/shm", ec)) {
-        sources.push_back(shm);
+        std::vector<fs::path> sources = {dir.path() / "source.bin"}; // same file system
+        // A file on another file system forces the copy through memory (the
+        // kernel refuses copy_file_range across them).
+        const fs::path shm = fs::path("/dev/shm") / ("atomic_output_" + std::to_string(::getpid()));
+        std::error_code ec;
+        if (fs::is_directory("/dev/shm", ec)) {
+            sources.push_back(shm);
+        }
+        for (const fs::path& source : sources) {
+            SCOPED_TRACE(source.string());
+            WriteFileBytes(source, data);
+            const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            const fs::path target = dir.path() / "copy.bin";
+            AtomicOutputFile out;
+            ASSERT_TRUE(out.Open(target.string()));
+            ASSERT_TRUE(out.Write("head", 4));
+            ASSERT_TRUE(out.CopyFrom(fd, offset, length)) << out.error();
+            ASSERT_TRUE(out.CopyFrom(fd, 0, 0));
+            ASSERT_TRUE(out.Write("tail", 4));
+            EXPECT_EQ(out.BytesWritten(), length + 8);
+
+            // Beyond the end of the source is an error, not a short file.
+            AtomicOutputFile past;
+            ASSERT_TRUE(past.Open((dir.path() / "past.bin").string()));
+            EXPECT_FALSE(past.CopyFrom(fd, data.size() - 10, 11));
+            EXPECT_FALSE(past.error().empty());
+            ::close(fd);
+
+            ASSERT_TRUE(out.Commit());
+            EXPECT_EQ(ReadFileBytes(target), "head" + data.substr(offset, length) + "tail");
+        }
+        fs::remove(shm, ec);
     }
-    for (const fs::path& source : sources) {
-        SCOPED_TRACE(source.string());
-        WriteFileBytes(source, data);
-        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        const fs::path target = dir.path() / "copy.bin";
-        AtomicOutputFile out;
-        ASSERT_TRUE(out.Open(target.string()));
-        ASSERT_TRUE(out.Write("head", 4));
-        ASSERT_TRUE(out.CopyFrom(fd, offset, length)) << out.error();
-        ASSERT_TRUE(out.CopyFrom(fd, 0, 0));
-        ASSERT_TRUE(out.Write("tail", 4));
-        EXPECT_EQ(out.BytesWritten(), length + 8);
 
-        // Beyond the end of the source is an error, not a short file.
+    // A block-aligned range that runs past the end of the source, large
+    // enough for the direct path: an error, never zeros from the source's
+    // last page.
+    const fs::path source = dir.path() / "short.bin";
+    WriteFileBytes(source, data);
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const uint64_t length :
+         {uint64_t{(data.size() + 4095) / 4096 * 4096}, data.size() + 8192}) {
         AtomicOutputFile past;
         ASSERT_TRUE(past.Open((dir.path() / "past.bin").string()));
-        EXPECT_FALSE(past.CopyFrom(fd, data.size() - 10, 11));
+        EXPECT_FALSE(past.CopyFrom(fd, 0, length)) << length;
         EXPECT_FALSE(past.error().empty());
-        ::close(fd);
-
-        ASSERT_TRUE(out.Commit());
-        EXPECT_EQ(ReadFileBytes(target), "head" + data.substr(offset, length) + "tail");
     }
-    fs::remove(shm, ec);
+    ::close(fd);
 }
 
 TEST(AtomicOutputFile, CopyFromPseudoFilesAndPipes) {
