@@ -146,11 +146,13 @@ int cmd_convert(int argc, char** argv) {
         };
     }
     request.cancel = &g_stop;
-    std::signal(SIGINT, OnConvertInterrupt);
-    std::signal(SIGTERM, OnConvertInterrupt);
+    // Ctrl-C and SIGTERM cancel the run, which removes what it wrote; the
+    // handlers installed before come back afterwards.
+    const auto previousInt = std::signal(SIGINT, OnConvertInterrupt);
+    const auto previousTerm = std::signal(SIGTERM, OnConvertInterrupt);
     const player::ConvertResult r = player::ConvertMovie(request);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
     if (stats) {
         const player::ConvertStats& s = r.stats;
         std::fprintf(stderr,
