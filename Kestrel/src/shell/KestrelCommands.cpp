@@ -1,6 +1,7 @@
 #include "shell/KestrelCommands.h"
 
 #include "files/CFilerContainerDlg.h"
+#include "files/CSourceOpenDlg.h"
 #include "panels/SensorDisplays.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CKestrelDlg.h"
@@ -54,6 +55,9 @@ void KestrelCommands::OnCommand(int commandId) {
         break;
     case CmdViewReset:
         ViewReset();
+        break;
+    case kFirstBottomCommand + BtnBrowse:
+        Browse();
         break;
     case CFilerContainerDlg::kFirstFilterCommand + 0:
     case CFilerContainerDlg::kFirstFilterCommand + 1:
@@ -224,6 +228,21 @@ void KestrelCommands::MapSwitch() {
     if (d_.children_.views[static_cast<size_t>(s.shownCamera)]->displayMode() == 3) {
         d_.children_.controller->ResetView();
     }
+}
+
+void KestrelCommands::Browse() {
+    // A cancelled dialog leaves no source open.
+    CFilerContainerDlg& filer = *d_.children_.filer;
+    filer.Clear();
+    d_.csvAvailable_ = false;
+    d_.RefreshButtonStates();
+    const std::optional<playcore::StartupSource> chosen = AskForSource(&d_, d_.ui_);
+    if (!chosen) {
+        return;
+    }
+    filer.OpenSource(chosen->path, chosen->kind);
+    d_.csvAvailable_ = chosen->kind == playcore::SourceKind::Removable && !filer.fullList().empty();
+    d_.RefreshButtonStates();
 }
 
 void KestrelCommands::ViewReset() {

@@ -48,6 +48,7 @@ private:
     void ToggleEnlarge();
     void MapSwitch();
     void ViewReset();
+    void Browse();
 
     CKestrelDlg& d_;
     int menuCamera_ = -1;
