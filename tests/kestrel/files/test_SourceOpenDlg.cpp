@@ -165,7 +165,11 @@ TEST_F(SourceDialog, FolderPromptStartsInTheStoredFolder) {
             shownDirectory = dialog->directory().absolutePath();
             shownTitle = dialog->windowTitle();
             if (accept) {
-                dialog->selectFile(QString::fromStdString(other.string()));
+                // Typed into the name box, as a user would: the dialog's
+                // own listing loads in the background and plays no part.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(QString::fromStdString(other.string()));
                 QMetaObject::invokeMethod(dialog, "accept");
             } else {
                 QMetaObject::invokeMethod(dialog, "reject");

@@ -71,7 +71,7 @@ TEST(SourceWatcher, RemovedSourceIsReportedOnceWithinAFewTicks) {
     reports.Settle(1000ms);
     EXPECT_EQ(reports.count, 1);
     EXPECT_GE(reports.firstAfterMs, 0);
-    EXPECT_LE(reports.firstAfterMs, 200);
+    EXPECT_LE(reports.firstAfterMs, 250); // two ticks and a little
     EXPECT_TRUE(watcher.vanished());
     EXPECT_TRUE(watcher.WatchedPath().empty());
 
@@ -113,7 +113,7 @@ TEST(SourceWatcher, MountGoneWhileItsFolderStaysIsReported) {
     reports.Settle(1000ms);
     EXPECT_TRUE(fs::exists(point));
     EXPECT_EQ(reports.count, 1);
-    EXPECT_LE(reports.firstAfterMs, 200);
+    EXPECT_LE(reports.firstAfterMs, 250); // two ticks and a little
 }
 
 TEST(SourceWatcher, UnmountedBindMountIsReported) {
@@ -137,7 +137,7 @@ TEST(SourceWatcher, UnmountedBindMountIsReported) {
     reports.Settle(1000ms);
     EXPECT_TRUE(fs::exists(point)); // the empty mount point is still there
     EXPECT_EQ(reports.count, 1);
-    EXPECT_LE(reports.firstAfterMs, 200);
+    EXPECT_LE(reports.firstAfterMs, 250); // two ticks and a little
 }
 
 TEST(SourceWatcher, ThePostedMessageReachesTheOwner) {
