@@ -85,6 +85,10 @@ void SensorDisplays::ShowPosition(const Position& pos) {
     info_.SetFrame(ToFrame(pos.frame), !pos.fullScreen);
 }
 
+void SensorDisplays::SelectCamera(int camera, int64_t mainFrames, int64_t rearFrames) {
+    graph_.SelectCamera(camera, mainFrames, rearFrames);
+}
+
 void SensorDisplays::SetSpeedCode(int speedCode) {
     info_.SetSpeedCode(speedCode);
 }

@@ -76,6 +76,10 @@ public:
     };
     void ShowPosition(const Position& position);
 
+    // The camera shown changed (camera switch): the graph's time factor
+    // follows it (GetFrameCountAlias of both contexts).
+    void SelectCamera(int camera, int64_t mainFrames, int64_t rearFrames);
+
     // The playback-speed label (speed code of the active context).
     void SetSpeedCode(int speedCode);
     // Playback stopped or a new list: the panel shows no values.

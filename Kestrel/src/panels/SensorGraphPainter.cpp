@@ -5,6 +5,7 @@
 #include "skin/UiResources.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace kestrel {
 
@@ -139,17 +140,19 @@ QImage SensorGraphPainter::Paint(
     const playcore::GraphMarks marks =
         playcore::CollectGraphMarks(samples, *scene.frameMap, scene.flags, scene.markerSwitch);
 
-    // Blocks of type 8 over the foot of the graph, one per column.
+    // Blocks of type 8 over the foot of the graph. Neighbouring blocks meet
+    // without overlapping, so a run is veiled evenly.
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const int blockWidth = static_cast<int>(ppp) + 1;
-    int lastBlockX = -1;
+    int blockEnd = 0;
     for (int32_t position : marks.blocks) {
         const int x = scene.leftMargin + PositionX(position, ppp);
-        if (x == lastBlockX || x >= width) {
-            continue;
+        const int from = std::max(x, blockEnd);
+        const int to = std::min(x + blockWidth, width);
+        if (from < to) {
+            p.fillRect(QRect(from, height - kBlockHeight, to - from, kBlockHeight), BlockColor());
+            blockEnd = to;
         }
-        lastBlockX = x;
-        p.fillRect(QRect(x, height - kBlockHeight, blockWidth, kBlockHeight), BlockColor());
     }
 
     // Markers: a line over the whole height and the type's label.

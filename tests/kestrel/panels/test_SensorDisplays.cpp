@@ -87,6 +87,10 @@ TEST_F(Displays, CommitHandsTheRecordingToGraphPanelAndEventList) {
     EXPECT_DOUBLE_EQ(graph_->stepValues()[1], 0.2); // no value: kept
     EXPECT_DOUBLE_EQ(graph_->stepValues()[2], 0.4);
     EXPECT_EQ(graph_->currentFrame(), 0);
+    displays_->SelectCamera(1, 100, 250); // the rear recording is longer
+    EXPECT_DOUBLE_EQ(graph_->timeFactor(), 2.5);
+    displays_->SelectCamera(0, 100, 250);
+    EXPECT_DOUBLE_EQ(graph_->timeFactor(), 1.0);
     EXPECT_EQ(Types(), (std::set<int>{0, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_TRUE(
         std::is_sorted(displays_->events().begin(), displays_->events().end(),

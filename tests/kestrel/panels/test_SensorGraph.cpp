@@ -145,6 +145,17 @@ TEST_F(SensorGraph, BarsMarkersBlocksAndCursorOfEveryEventType) {
     EXPECT_LT(qGreen(veil), 20);
     EXPECT_EQ(image.pixel(blockX + 1, 93 - 22), SensorArt::GraphBase().rgb());
     EXPECT_EQ(image.pixel(blockX - 2, 90), SensorArt::GraphBase().rgb());
+    // The run of blocks is veiled evenly, without darker overlaps.
+    const playcore::GraphMarks marks =
+        playcore::CollectGraphMarks(*track, playcore::EventChannelFlags{}, true);
+    ASSERT_GT(marks.blocks.size(), 3u);
+    const int lastX = 50 + PositionX(marks.blocks.back(), ppp) + static_cast<int>(ppp);
+    for (int x = blockX; x <= lastX; ++x) {
+        if (markerColumns.count(x) == 0 && x != graph_->CursorColumn()) {
+            EXPECT_EQ(image.pixel(x, 90), veil) << x;
+        }
+    }
+    EXPECT_EQ(image.pixel(lastX + 1, 90), SensorArt::GraphBase().rgb());
 
     // Labels: white next to their line; the icon of type 11 in yellow.
     for (const auto& channel : graph_->markerPoints()) {
