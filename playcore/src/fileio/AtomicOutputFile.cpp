@@ -87,7 +87,7 @@ DirectPlan PlanDirect(int fd, uint64_t outPos, int srcFd, uint64_t srcPos, uint6
         return plan;
     }
     const uint64_t align = DirectAlignment(fd);
-    if (align == 0 || outPos % align != srcPos % align) {
+    if (align == 0 || align > length / 2 || outPos % align != srcPos % align) {
         return plan;
     }
     plan.head = (align - outPos % align) % align;
