@@ -1,5 +1,7 @@
 #include "ToolPlayer.h"
 
+#include "TextEscape.h"
+#include "playcore/OpenRegularFile.h"
 #include "player/PlayerMessages.h"
 
 #include <QString>
@@ -10,7 +12,23 @@ ToolPlayer::ToolPlayer(int width, int height)
     window_.show();
 }
 
+bool CanOpenForPlayback(const char* command, const std::string& file) {
+    // The decoder opens the path itself, and a FIFO under a recording's name
+    // would block it for good: only a regular file is handed on.
+    const int fd = playcore::OpenRegularFile(file);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: cannot open %s: %s\n", command, EscapeForText(file).c_str(),
+                     playcore::OpenRegularFileError(errno).c_str());
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 bool ToolPlayer::Open(const char* command, const std::string& file, int mode) {
+    if (!CanOpenForPlayback(command, file)) {
+        return false;
+    }
     index_ = mode == 5 ? 1 : 0;
     player::PlayerContext& c = ctx();
     ops_.Init(c, &window_, QStringLiteral("メイリオ"));

@@ -9,6 +9,12 @@
 
 #include <string>
 
+// Whether `file` is a regular file that can be opened (checked without
+// waiting, so a FIFO under the name cannot hang the decoder's open); false
+// with a line on stderr starting with `command` otherwise. Needs no
+// QApplication, so a command can check before it starts one.
+bool CanOpenForPlayback(const char* command, const std::string& file);
+
 class ToolPlayer {
 public:
     // Needs a QApplication. The window is shown at once.

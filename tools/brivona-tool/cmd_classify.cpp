@@ -1,12 +1,18 @@
 // brivona-tool classify: what the viewer makes of file names - the answer to
 // "why is my file not listed?".
 #include "RecordingJson.h"
+#include "TextEscape.h"
 
+#include "playcore/OpenRegularFile.h"
 #include "playcore/RecordingNames.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 const char* help_classify() {
@@ -21,12 +27,19 @@ const char kUsage[] =
     "usage: brivona-tool classify NAME... [--json]\n"
     "For each name (or path) prints the results of the viewer's name tests:\n"
     "camera, joined, main, rear, mainOrRear, recordingFile, folder, trigger, label,\n"
-    "joinCount, stripped, base, and a verdict saying why it is or is not listed.\n";
+    "joinCount, stripped, base, and a verdict saying why it is or is not listed\n"
+    "(also when the file exists but cannot be read; --json adds exists and\n"
+    "readable). Names are printed escaped (\\n, \\xHH) in the text output.\n";
 
 const char kTriggerLetters[] = "AGMPSORTU"; // by code
 
 std::string Verdict(const std::string& arg) {
     const std::string_view name = FileNamePart(arg);
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return "not listed: the name holds a control character (shown escaped above)";
+        }
+    }
     if (IsRecordingFileName(arg)) {
         return IsMainFileName(name) ? "listed: main-camera recording file"
                                     : "listed: rear-camera recording file";
@@ -56,8 +69,34 @@ std::string Verdict(const std::string& arg) {
            "(T = A G M P S, C = M or R)";
 }
 
+// Whether an existing path can be read as the scans read it; "" when it
+// can (or does not exist), else why not.
+std::string WhyUnreadable(const std::string& path, bool* exists) {
+    struct stat st {};
+    *exists = ::lstat(path.c_str(), &st) == 0;
+    if (!*exists) {
+        return {};
+    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        DIR* dir = ::opendir(path.c_str());
+        if (dir == nullptr) {
+            return std::strerror(errno);
+        }
+        ::closedir(dir);
+        return {};
+    }
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) {
+        return OpenRegularFileError(errno);
+    }
+    ::close(fd);
+    return {};
+}
+
 struct Row {
     std::string arg;
+    bool exists = false;
+    std::string unreadable;
     bool camera, joined, main, rear, mainOrRear, recordingFile, folder;
     int trigger;
     std::string label;
@@ -82,6 +121,11 @@ Row Classify(const std::string& arg) {
     r.stripped = StripJoinPrefix(name);
     r.base = RecordingBaseName(arg);
     r.verdict = Verdict(arg);
+    r.unreadable = WhyUnreadable(arg, &r.exists);
+    if (!r.unreadable.empty()) {
+        r.verdict = "not listed: the file exists but cannot be read (" + r.unreadable +
+                    "); by its name: " + r.verdict;
+    }
     return r;
 }
 
@@ -128,16 +172,19 @@ int cmd_classify(int argc, char** argv) {
             out.Key("joinCount").Int(r.joinCount);
             out.Key("stripped").String(r.stripped);
             out.Key("base").String(r.base);
+            out.Key("exists").Bool(r.exists);
+            out.Key("readable").Bool(r.exists && r.unreadable.empty());
             out.Key("verdict").String(r.verdict);
             out.EndObject();
         } else {
             std::printf("%s: camera=%s joined=%s main=%s rear=%s mainOrRear=%s "
                         "recordingFile=%s folder=%s trigger=%d label=%s joinCount=%d "
                         "stripped=%s base=%s\n  %s\n",
-                        r.arg.c_str(), YesNo(r.camera), YesNo(r.joined), YesNo(r.main),
-                        YesNo(r.rear), YesNo(r.mainOrRear), YesNo(r.recordingFile), YesNo(r.folder),
-                        r.trigger, r.label.empty() ? "-" : r.label.c_str(), r.joinCount,
-                        r.stripped.c_str(), r.base.c_str(), r.verdict.c_str());
+                        EscapeForText(r.arg).c_str(), YesNo(r.camera), YesNo(r.joined),
+                        YesNo(r.main), YesNo(r.rear), YesNo(r.mainOrRear), YesNo(r.recordingFile),
+                        YesNo(r.folder), r.trigger, r.label.empty() ? "-" : r.label.c_str(),
+                        r.joinCount, EscapeForText(r.stripped).c_str(),
+                        EscapeForText(r.base).c_str(), EscapeForText(r.verdict).c_str());
         }
     }
     if (json) {

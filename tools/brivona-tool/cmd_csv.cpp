@@ -1,5 +1,6 @@
 // brivona-tool csv: writes the CSV list of the recordings of a card, a
 // folder or a single file, as the viewer's "CSV" command does.
+#include "ScanProblems.h"
 #include "playcore/CsvExport.h"
 #include "playcore/FolderTree.h"
 #include "playcore/RecordingDescriptor.h"
@@ -116,7 +117,8 @@ int cmd_csv(int argc, char** argv) {
 
     MemoryFolderTree tree;
     SerialCounter serials;
-    RecordingSource recordings(tree, serials);
+    ScanProblemPrinter problems("csv");
+    RecordingSource recordings(tree, serials, &problems);
     // The viewer opens a folder when its tree item is selected; the tool only
     // needs the collection, which reads the source paths.
     recordings.OpenSource(source, kind);

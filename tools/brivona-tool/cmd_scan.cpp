@@ -3,6 +3,7 @@
 // commands collect.
 #include "RecordingJson.h"
 
+#include "ScanProblems.h"
 #include "playcore/FolderTree.h"
 #include "playcore/RecordingNames.h"
 #include "playcore/RecordingSource.h"
@@ -33,8 +34,9 @@ const char kUsage[] =
 
 // Captures what the file manager window would show, and routes the tree's
 // selection to OpenFolderItem as the main window does.
-struct ToolWindow : RecordingSourceEvents {
-    explicit ToolWindow(SerialCounter& serials) : source(tree, serials, this) {
+struct ToolWindow : ScanProblemPrinter {
+    explicit ToolWindow(SerialCounter& serials)
+        : ScanProblemPrinter("scan"), source(tree, serials, this) {
         tree.onSelect = [this](TreeItem item) { source.OpenFolderItem(item); };
     }
     void FullListShown(const RecordingList& full) override { shown = full; }

@@ -74,6 +74,9 @@ int cmd_snapshot(int argc, char** argv) {
         return 2;
     }
 
+    if (!CanOpenForPlayback("snapshot", file)) {
+        return 1;
+    }
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);

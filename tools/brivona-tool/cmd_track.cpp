@@ -1,5 +1,6 @@
 // brivona-tool track: exports the GPS track of a recording, or of every
 // recording of a folder, as GPX, GeoJSON, KML or CSV.
+#include "TextEscape.h"
 #include "playcore/AtomicOutputFile.h"
 #include "playcore/TrackExport.h"
 
@@ -89,7 +90,7 @@ int cmd_track(int argc, char** argv) {
         return 1;
     }
     for (const std::string& w : warnings) {
-        std::fprintf(stderr, "brivona-tool track: skipped %s\n", w.c_str());
+        std::fprintf(stderr, "brivona-tool track: skipped %s\n", EscapeForText(w).c_str());
     }
     std::size_t fixes = 0;
     for (const RecordingTrack& t : tracks) {

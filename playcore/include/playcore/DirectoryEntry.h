@@ -9,6 +9,7 @@ namespace playcore {
 struct DirectoryEntry {
     std::string name;         // file name, "." and ".." included in listings
     bool isDirectory = false; // a folder (a symbolic link counts as what it points to)
+    bool isSymlink = false;   // the entry itself is a symbolic link
 
     friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
 };
@@ -16,8 +17,10 @@ struct DirectoryEntry {
 using DirectoryListing = std::vector<DirectoryEntry>;
 
 // All entries of the folder in the order the system returns them, "." and
-// ".." included. False, with no entries, when the folder cannot be listed.
-bool ListDirectory(const std::string& path, DirectoryListing& entries);
+// ".." included. False, with no entries, when the folder cannot be listed;
+// `error` (when given) then receives the errno, else 0. A listing cut short
+// by a read error keeps what was read and sets `error` too.
+bool ListDirectory(const std::string& path, DirectoryListing& entries, int* error = nullptr);
 
 // Directories first, then the other entries, each part ascending by name in
 // unsigned code-unit order (case matters: "B" before "a").

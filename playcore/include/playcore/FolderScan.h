@@ -2,8 +2,18 @@
 //
 // The scans look at file names first and read only the bytes the complete
 // recording check needs (the first 260 and the last 85 bytes of a file); they
-// never read a whole file. A folder that cannot be listed contributes
-// nothing and the scan goes on with its siblings.
+// never read a whole file, and open only regular files, without waiting (a
+// FIFO named like a recording is skipped). A folder that cannot be listed
+// contributes nothing and the scan goes on with its siblings.
+//
+// One call of ScanForTree or ScanRecursive is one walk over the folder it is
+// given (the source): it never enters a folder twice (by device and inode,
+// so a link back to a folder above adds nothing) and follows a link to a
+// folder only when the folder lies inside the source. What the walk could
+// not read - a folder it cannot list, a file with a recording's name that
+// cannot be opened - and the links it did not follow go to the reporter,
+// so that the command line and the viewer's log can say why a file is not
+// listed; the lists themselves are as if those did not exist.
 #pragma once
 
 #include "playcore/FolderTree.h"
@@ -11,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace playcore {
@@ -20,6 +31,11 @@ namespace playcore {
 inline constexpr int kMaxScanDepth = 3;
 // Tree items one scan inserts under one parent at most.
 inline constexpr int kMaxTreeItemsPerFolder = 999;
+
+// Told about each file or folder a scan could not read or did not follow:
+// its path and why (the system's text, "not a regular file", ...). Called on
+// the scanning thread.
+using ScanReporter = std::function<void(const std::string& path, const std::string& why)>;
 
 // Recordings first - descriptors whose name (DescriptorName) is a camera or
 // joined name - then the rest (folder entries); each part ascending by that
@@ -45,7 +61,8 @@ uint32_t FolderTriggerBits(const std::string& path);
 // nothing.
 bool ScanForTree(FolderTree* tree, const std::string& path, TreeItem parentItem,
                  RecordingList& recordings, RecordingList* folders, bool recursive,
-                 bool addRecordings, int* counter, int depth, DescriptorCounters& counters);
+                 bool addRecordings, int* counter, int depth, DescriptorCounters& counters,
+                 const ScanReporter& report = {});
 
 // The scan behind the file commands: every folder to depth 3 whatever its
 // name, directories first. Each subfolder's recordings are collected as one
@@ -53,7 +70,7 @@ bool ScanForTree(FolderTree* tree, const std::string& path, TreeItem parentItem,
 // come before the recordings of `path` itself, which keep the name order.
 // Every file met adds 1 to `*fileCounter`. Always true.
 bool ScanRecursive(const std::string& path, RecordingList& recordings, int* fileCounter, int depth,
-                   DescriptorCounters& counters);
+                   DescriptorCounters& counters, const ScanReporter& report = {});
 
 // The recordings directly in `path` by name (no content check, no
 // subfolders); stops once `limit` descriptors were appended.

@@ -9,8 +9,10 @@ namespace playcore {
 // True when the file has at least 260 bytes, bytes 4 to 7 read "ftyp" and its
 // last 85 bytes, with every zero byte read as a space, contain "CSOEND" (the
 // trailer the camera writes last, so a recording cut short by a power loss
-// fails). Reads only those bytes.
-bool IsCompleteRecording(const std::string& path);
+// fails). Reads only those bytes, and only of a regular file (a FIFO or
+// device under a recording's name is refused without waiting). When the file
+// cannot be opened, `unreadable` (when given) receives why.
+bool IsCompleteRecording(const std::string& path, std::string* unreadable = nullptr);
 
 struct MovieProbeResult {
     bool opened = false;        // the file could be opened and starts with "ftyp"

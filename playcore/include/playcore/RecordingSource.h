@@ -10,6 +10,7 @@
 // tree.
 #pragma once
 
+#include "playcore/FolderScan.h"
 #include "playcore/FolderTree.h"
 #include "playcore/RecordingDescriptor.h"
 #include "playcore/SensorHeader.h"
@@ -35,6 +36,11 @@ public:
     virtual void RedrawCount() {}
     // The source watcher is to watch `path` ("" stops watching).
     virtual void SetWatchedPath(const std::string& path) {}
+    // A scan met a file or folder it could not read, or a folder link it did
+    // not follow (see FolderScan.h), for the log: the lists leave it out.
+    // Called on the scanning thread, which is the command's worker for
+    // CollectRecordings.
+    virtual void ScanProblem(const std::string& path, const std::string& why) {}
 };
 
 class RecordingSource {
@@ -78,6 +84,8 @@ public:
     TreeItem CurrentItem() const { return currentItem_; }
 
 private:
+    ScanReporter Reporter();
+
     FolderTree& tree_;
     RecordingSourceEvents nullEvents_;
     RecordingSourceEvents* events_;

@@ -72,7 +72,10 @@ AccelSample DecodeAccelRecord(const uint8_t* record, int32_t index,
                               std::optional<uint8_t> flagByte);
 
 // Bytes of `box` that belong to the box: the span, cut at the box size when
-// that is at least 8.
+// that is at least 8. A box with a 64-bit size (32-bit size 1, the real size
+// after the type) is cut at that size and given from its ninth byte on, so
+// that the offsets above apply to it as to a box with the usual 8-byte
+// header. Every decoder here takes its box through this once.
 std::span<const uint8_t> SensorBoxBytes(std::span<const uint8_t> box);
 // The record count N stored in the box, or 0 when the box is too short to hold it.
 uint32_t SensorRecordCount(std::span<const uint8_t> box);

@@ -1,5 +1,7 @@
 #include "playcore/CsvExport.h"
 
+#include "playcore/OpenRegularFile.h"
+
 #include "playcore/Mp4Movie.h"
 #include "playcore/RecordingNames.h"
 #include "playcore/UiText.h"
@@ -56,13 +58,12 @@ uint64_t FileBytes(const std::string& path) {
     if (path.empty()) {
         return 0;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = OpenRegularFile(path, &st);
     if (fd < 0) {
         return 0;
     }
-    struct stat st {};
-    const uint64_t size =
-        (::fstat(fd, &st) == 0 && st.st_size > 0) ? static_cast<uint64_t>(st.st_size) : 0;
+    const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     ::close(fd);
     return size;
 }

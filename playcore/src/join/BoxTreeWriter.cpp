@@ -1,6 +1,7 @@
 #include "BoxTreeWriter.h"
 
 #include "playcore/ByteOrder.h"
+#include "playcore/OpenRegularFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,7 +27,7 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 // A source file opened for one copy; closed when it goes away.
 class SourceFd {
 public:
-    explicit SourceFd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit SourceFd(const std::string& path) : fd_(OpenRegularFile(path)) {}
     ~SourceFd() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -44,7 +45,7 @@ bool CopyRange(AtomicOutputFile& out, const std::string& path, uint64_t offset, 
                const std::atomic<bool>* cancel, std::string* error) {
     SourceFd src(path);
     if (src.fd() < 0) {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
+        *error = "cannot open " + path + ": " + OpenRegularFileError(errno);
         return false;
     }
     // The box tree was read when the job started; a file cut or rewritten

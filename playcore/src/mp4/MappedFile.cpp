@@ -1,6 +1,8 @@
 // Read-only file access through page-aligned memory-mapped windows.
 #include "playcore/MappedFile.h"
 
+#include "playcore/OpenRegularFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -51,20 +53,12 @@ MappedFile::~MappedFile() {
 
 bool MappedFile::Open(const std::string& path, std::string* error) {
     Close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = OpenRegularFile(path, &st);
     if (fd < 0) {
         if (error != nullptr) {
-            *error = std::strerror(errno);
+            *error = OpenRegularFileError(errno);
         }
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = S_ISREG(st.st_mode) ? errno : EINVAL;
-        if (error != nullptr) {
-            *error = std::strerror(err);
-        }
-        ::close(fd);
         return false;
     }
     long page = sysconf(_SC_PAGESIZE);

@@ -1,6 +1,8 @@
 // Completeness check, playback probe and frame count by byte search.
 #include "playcore/MovieProbe.h"
 
+#include "playcore/OpenRegularFile.h"
+
 #include "playcore/ByteOrder.h"
 #include "playcore/Mp4Movie.h"
 #include "playcore/TagScan.h"
@@ -90,17 +92,19 @@ float VideoTrackFramePeriod(const std::string& path) {
 
 } // namespace
 
-bool IsCompleteRecording(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool IsCompleteRecording(const std::string& path, std::string* unreadable) {
+    struct stat st {};
+    const int fd = OpenRegularFile(path, &st);
     if (fd < 0) {
+        if (unreadable != nullptr) {
+            *unreadable = OpenRegularFileError(errno);
+        }
         return false;
     }
     bool complete = false;
-    struct stat st {};
     uint8_t head[kHeadBytes];
     uint8_t tail[kTailBytes];
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) >= kHeadBytes && ReadFully(fd, head, kHeadBytes, 0) &&
+    if (static_cast<uint64_t>(st.st_size) >= kHeadBytes && ReadFully(fd, head, kHeadBytes, 0) &&
         std::memcmp(head + 4, "ftyp", 4) == 0 &&
         ReadFully(fd, tail, kTailBytes, st.st_size - static_cast<off_t>(kTailBytes))) {
         // The trailer may be followed (or preceded) by padding zeros: read

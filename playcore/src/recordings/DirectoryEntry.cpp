@@ -3,16 +3,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace playcore {
 
-bool ListDirectory(const std::string& path, DirectoryListing& entries) {
+bool ListDirectory(const std::string& path, DirectoryListing& entries, int* error) {
     entries.clear();
+    if (error != nullptr) {
+        *error = 0;
+    }
     // An empty path names no folder (it must not fall back to the working
     // directory).
     DIR* dir = path.empty() ? nullptr : ::opendir(path.c_str());
     if (dir == nullptr) {
+        if (error != nullptr) {
+            *error = path.empty() ? ENOENT : errno;
+        }
         return false;
     }
     const int dirFd = ::dirfd(dir);
@@ -20,15 +27,27 @@ bool ListDirectory(const std::string& path, DirectoryListing& entries) {
         errno = 0;
         const dirent* e = ::readdir(dir);
         if (e == nullptr) {
-            break; // end of the listing, or a read error: keep what was read
+            // End of the listing, or a read error: keep what was read.
+            if (errno != 0 && error != nullptr) {
+                *error = errno;
+            }
+            break;
         }
         DirectoryEntry entry;
         entry.name = e->d_name;
-        if (e->d_type == DT_DIR) {
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            // Some file systems do not report the type in the listing.
+            struct stat own {};
+            if (::fstatat(dirFd, e->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = S_ISLNK(own.st_mode) ? DT_LNK : (S_ISDIR(own.st_mode) ? DT_DIR : DT_REG);
+            }
+        }
+        if (type == DT_DIR) {
             entry.isDirectory = true;
-        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            // Links count as what they point to; some file systems do not
-            // report the type in the listing at all.
+        } else if (type == DT_LNK) {
+            // Links count as what they point to.
+            entry.isSymlink = true;
             struct stat st {};
             entry.isDirectory = ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }

@@ -5,6 +5,12 @@
 #include "playcore/RecordingNames.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
 #include <unordered_set>
 
 namespace playcore {
@@ -76,6 +82,101 @@ bool IsCompleteRecordingFile(const std::string& full) {
     return IsRecordingFileName(full) && IsCompleteRecording(full);
 }
 
+// One walk over a source (see the header): its real path, the folders it
+// entered and the reporter.
+class ScanWalk {
+public:
+    ScanWalk(const std::string& source, const ScanReporter& report) : report_(report) {
+        char* real = ::realpath(source.c_str(), nullptr);
+        if (real != nullptr) {
+            root_ = real;
+            std::free(real);
+        }
+        struct stat st {};
+        if (::stat(source.c_str(), &st) == 0) {
+            visited_.insert({st.st_dev, st.st_ino});
+        }
+    }
+
+    void Report(const std::string& path, const std::string& why) const {
+        if (report_) {
+            report_(path, why);
+        }
+    }
+
+    // Whether the folder entry may be entered (and, with `mark`, notes it as
+    // entered): not seen before in this walk, and a link only to a folder
+    // inside the source.
+    bool MayEnter(const std::string& full, const DirectoryEntry& e, bool mark) {
+        struct stat st {};
+        if (::stat(full.c_str(), &st) != 0) {
+            Report(full, std::strerror(errno));
+            return false;
+        }
+        if (visited_.count({st.st_dev, st.st_ino}) != 0) {
+            if (e.isSymlink) {
+                Report(full, "a link to a folder the scan already covers; not followed");
+            }
+            return false;
+        }
+        if (e.isSymlink) {
+            char* real = ::realpath(full.c_str(), nullptr);
+            const std::string target = real != nullptr ? real : "";
+            std::free(real);
+            const bool inside = !root_.empty() && target.size() > root_.size() &&
+                                target.compare(0, root_.size(), root_) == 0 &&
+                                (root_ == "/" || target[root_.size()] == '/');
+            if (!inside) {
+                Report(full,
+                       "a link to a folder outside the source (" + target + "); not followed");
+                return false;
+            }
+        }
+        if (mark) {
+            visited_.insert({st.st_dev, st.st_ino});
+        }
+        return true;
+    }
+
+    bool List(const std::string& path, DirectoryListing& entries) const {
+        int error = 0;
+        const bool listed = ListDirectory(path, entries, &error);
+        if (error != 0) {
+            Report(path, std::string(listed ? "the folder's listing broke off: "
+                                            : "the folder cannot be listed: ") +
+                             std::strerror(error));
+        }
+        return listed;
+    }
+
+    // A complete recording file; a file with a recording's name that cannot
+    // be opened is reported.
+    bool IsCompleteRecordingFile(const std::string& full) const {
+        if (!IsRecordingFileName(full)) {
+            return false;
+        }
+        std::string why;
+        if (IsCompleteRecording(full, &why)) {
+            return true;
+        }
+        if (!why.empty()) {
+            Report(full, "cannot be read: " + why);
+        }
+        return false;
+    }
+
+private:
+    const ScanReporter& report_;
+    std::string root_;
+    std::set<std::pair<dev_t, ino_t>> visited_;
+};
+
+bool ScanForTreeIn(ScanWalk& walk, FolderTree* tree, const std::string& path, TreeItem parentItem,
+                   RecordingList& recordings, RecordingList* folders, bool recursive,
+                   bool addRecordings, int* counter, int depth, DescriptorCounters& counters);
+bool ScanRecursiveIn(ScanWalk& walk, const std::string& path, RecordingList& recordings,
+                     int* fileCounter, int depth, DescriptorCounters& counters);
+
 } // namespace
 
 bool IsTrashFolderName(const std::string& name) {
@@ -109,9 +210,20 @@ uint32_t FolderTriggerBits(const std::string& path) {
 
 bool ScanForTree(FolderTree* tree, const std::string& path, TreeItem parentItem,
                  RecordingList& recordings, RecordingList* folders, bool recursive,
-                 bool addRecordings, int* counter, int depth, DescriptorCounters& counters) {
+                 bool addRecordings, int* counter, int depth, DescriptorCounters& counters,
+                 const ScanReporter& report) {
+    ScanWalk walk(path, report);
+    return ScanForTreeIn(walk, tree, path, parentItem, recordings, folders, recursive,
+                         addRecordings, counter, depth, counters);
+}
+
+namespace {
+
+bool ScanForTreeIn(ScanWalk& walk, FolderTree* tree, const std::string& path, TreeItem parentItem,
+                   RecordingList& recordings, RecordingList* folders, bool recursive,
+                   bool addRecordings, int* counter, int depth, DescriptorCounters& counters) {
     DirectoryListing entries;
-    ListDirectory(path, entries);
+    walk.List(path, entries);
     SortDirectoryEntriesByName(entries);
     const FolderFileNames names = FileNamesOf(entries);
     ListedPaths listed(recordings);
@@ -125,10 +237,11 @@ bool ScanForTree(FolderTree* tree, const std::string& path, TreeItem parentItem,
             }
             const std::string full = JoinPath(path, e.name);
             if (recursive) {
-                if (depth < kMaxScanDepth && IsRecordingFolderName(e.name)) {
+                if (depth < kMaxScanDepth && IsRecordingFolderName(e.name) &&
+                    walk.MayEnter(full, e, true)) {
                     int found = 0;
-                    if (!ScanForTree(tree, full, kNoItem, recordings, folders, recursive, false,
-                                     &found, depth + 1, counters)) {
+                    if (!ScanForTreeIn(walk, tree, full, kNoItem, recordings, folders, recursive,
+                                       false, &found, depth + 1, counters)) {
                         return false;
                     }
                     // Nested recording folders count towards the folder above
@@ -148,14 +261,15 @@ bool ScanForTree(FolderTree* tree, const std::string& path, TreeItem parentItem,
                     }
                 }
             } else if (depth < kMaxScanDepth && addRecordings &&
-                       inserted < kMaxTreeItemsPerFolder && tree != nullptr) {
+                       inserted < kMaxTreeItemsPerFolder && tree != nullptr &&
+                       walk.MayEnter(full, e, false)) {
                 tree->InsertItem(parentItem, e.name);
                 ++inserted;
             }
             continue;
         }
         const std::string full = JoinPath(path, e.name);
-        if (IsCompleteRecordingFile(full) && PairListedFile(full, names, listed, main, rear)) {
+        if (walk.IsCompleteRecordingFile(full) && PairListedFile(full, names, listed, main, rear)) {
             if (counter != nullptr) {
                 ++*counter;
             }
@@ -167,10 +281,10 @@ bool ScanForTree(FolderTree* tree, const std::string& path, TreeItem parentItem,
     return true;
 }
 
-bool ScanRecursive(const std::string& path, RecordingList& recordings, int* fileCounter, int depth,
-                   DescriptorCounters& counters) {
+bool ScanRecursiveIn(ScanWalk& walk, const std::string& path, RecordingList& recordings,
+                     int* fileCounter, int depth, DescriptorCounters& counters) {
     DirectoryListing entries;
-    if (!ListDirectory(path, entries)) {
+    if (!walk.List(path, entries)) {
         return true;
     }
     SortDirectoryEntries(entries);
@@ -184,8 +298,12 @@ bool ScanRecursive(const std::string& path, RecordingList& recordings, int* file
             if (!IsScannableDirectory(e) || depth >= kMaxScanDepth) {
                 continue;
             }
+            const std::string full = JoinPath(path, e.name);
+            if (!walk.MayEnter(full, e, true)) {
+                continue;
+            }
             int files = 0;
-            if (!ScanRecursive(JoinPath(path, e.name), temporary, &files, depth + 1, counters)) {
+            if (!ScanRecursiveIn(walk, full, temporary, &files, depth + 1, counters)) {
                 return false;
             }
             if (files > 0) {
@@ -200,11 +318,19 @@ bool ScanRecursive(const std::string& path, RecordingList& recordings, int* file
             ++*fileCounter;
         }
         const std::string full = JoinPath(path, e.name);
-        if (IsCompleteRecordingFile(full) && PairListedFile(full, names, listed, main, rear)) {
+        if (walk.IsCompleteRecordingFile(full) && PairListedFile(full, names, listed, main, rear)) {
             MakeRecordingDescriptor(main, rear, recordings, counters);
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ScanRecursive(const std::string& path, RecordingList& recordings, int* fileCounter, int depth,
+                   DescriptorCounters& counters, const ScanReporter& report) {
+    ScanWalk walk(path, report);
+    return ScanRecursiveIn(walk, path, recordings, fileCounter, depth, counters);
 }
 
 void ScanFlat(const std::string& path, RecordingList& recordings, DescriptorCounters& counters,

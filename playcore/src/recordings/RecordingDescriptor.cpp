@@ -1,5 +1,7 @@
 #include "playcore/RecordingDescriptor.h"
 
+#include "playcore/OpenRegularFile.h"
+
 #include "playcore/RecordingNames.h"
 
 #include <cerrno>
@@ -25,20 +27,14 @@ bool OpenedFileSize(const std::string& path, uint64_t& size) {
     if (path.empty()) {
         return false;
     }
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    struct stat st {};
+    const int fd = OpenRegularFile(path, &st);
     if (fd < 0) {
         return false;
     }
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    if (ok) {
-        size = static_cast<uint64_t>(st.st_size);
-    }
-    return ok;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "playcore/FolderScan.h"
 #include "playcore/MovieProbe.h"
+#include "playcore/RecordingNames.h"
 #include "playcore/SensorTrack.h"
 
 #include <algorithm>
@@ -86,7 +87,8 @@ void RecordingSource::OpenSource(const std::string& path, SourceKind kind) {
         tree_.SetRootPath(path);
         events_->SetWatchedPath(path);
         collectPath_ = path;
-        ScanForTree(&tree_, path, kNoItem, full_, &folders_, true, true, nullptr, 0, counters_);
+        ScanForTree(&tree_, path, kNoItem, full_, &folders_, true, true, nullptr, 0, counters_,
+                    Reporter());
         SortRecordings(full_);
         if (const TreeItem first = FirstTopLevelItem(tree_); first != kNoItem) {
             tree_.Select(first);
@@ -100,6 +102,10 @@ void RecordingSource::OpenSource(const std::string& path, SourceKind kind) {
             break;
         }
         events_->SetWatchedPath(path);
+        if (std::string why;
+            IsRecordingFileName(path) && !IsCompleteRecording(path, &why) && !why.empty()) {
+            events_->ScanProblem(path, "cannot be read: " + why);
+        }
         AddSingleFile(path, full_, counters_);
         events_->FullListShown(full_);
         events_->SelectFirstRow();
@@ -116,7 +122,8 @@ void RecordingSource::OpenSource(const std::string& path, SourceKind kind) {
         collectPath_ = folder;
         const std::string name = folder == "/" ? folder : LastComponent(folder);
         const TreeItem item = tree_.InsertItem(kNoItem, name);
-        ScanForTree(&tree_, folder, item, full_, nullptr, false, true, nullptr, 0, counters_);
+        ScanForTree(&tree_, folder, item, full_, nullptr, false, true, nullptr, 0, counters_,
+                    Reporter());
         SortRecordings(full_);
         tree_.Select(FirstTopLevelItem(tree_));
         break;
@@ -124,6 +131,12 @@ void RecordingSource::OpenSource(const std::string& path, SourceKind kind) {
     case SourceKind::None:
         break;
     }
+}
+
+ScanReporter RecordingSource::Reporter() {
+    return [events = events_](const std::string& path, const std::string& why) {
+        events->ScanProblem(path, why);
+    };
 }
 
 int RecordingSource::OpenFolderItem(TreeItem item, bool redrawCount) {
@@ -136,7 +149,8 @@ int RecordingSource::OpenFolderItem(TreeItem item, bool redrawCount) {
     counters_.listCounter = 0;
     tree_.DeleteChildren(item);
     const int depth = ItemDepth(tree_, item);
-    ScanForTree(&tree_, path, item, full_, nullptr, false, true, nullptr, depth, counters_);
+    ScanForTree(&tree_, path, item, full_, nullptr, false, true, nullptr, depth, counters_,
+                Reporter());
     SortRecordings(full_);
     for (TreeItem p = item; p != kNoItem; p = tree_.Parent(p)) {
         tree_.Expand(p);
@@ -154,7 +168,7 @@ const RecordingList& RecordingSource::CollectRecordings() {
     counters_.listCounter = 0;
     switch (kind_) {
     case SourceKind::Removable:
-        ScanRecursive(collectPath_, commands_, nullptr, 0, counters_);
+        ScanRecursive(collectPath_, commands_, nullptr, 0, counters_, Reporter());
         break;
     case SourceKind::File: {
         RecordingList single;
@@ -164,7 +178,7 @@ const RecordingList& RecordingSource::CollectRecordings() {
         break;
     }
     case SourceKind::Folder:
-        ScanRecursive(collectPath_, commands_, nullptr, 0, counters_);
+        ScanRecursive(collectPath_, commands_, nullptr, 0, counters_, Reporter());
         break;
     case SourceKind::None:
         break; // no source: nothing to collect

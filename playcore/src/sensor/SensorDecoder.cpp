@@ -145,27 +145,18 @@ AccelSample DecodeAccelRecord(const uint8_t* record, int32_t index,
     return a;
 }
 
-std::span<const uint8_t> SensorBoxBytes(std::span<const uint8_t> box) {
-    if (box.size() >= 4) {
-        const uint32_t size = ReadBE32(box.data());
-        if (size >= 8 && size < box.size()) {
-            return box.first(size);
-        }
-    }
-    return box;
-}
+namespace {
 
-uint32_t SensorRecordCount(std::span<const uint8_t> box) {
-    box = SensorBoxBytes(box);
+// The count and the records present, of bytes already cut by SensorBoxBytes.
+uint32_t CountIn(std::span<const uint8_t> box) {
     if (box.size() < kSensorRecordsOffset) {
         return 0;
     }
     return ReadBE16(box.data() + kSensorCountOffset);
 }
 
-uint32_t SensorRecordsPresent(std::span<const uint8_t> box) {
-    box = SensorBoxBytes(box);
-    const uint32_t claimed = SensorRecordCount(box);
+uint32_t PresentIn(std::span<const uint8_t> box) {
+    const uint32_t claimed = CountIn(box);
     if (box.size() < kSensorRecordsOffset) {
         return 0;
     }
@@ -173,10 +164,45 @@ uint32_t SensorRecordsPresent(std::span<const uint8_t> box) {
     return static_cast<uint32_t>(std::min<std::size_t>(claimed, fit));
 }
 
+} // namespace
+
+std::span<const uint8_t> SensorBoxBytes(std::span<const uint8_t> box) {
+    if (box.size() < 8) {
+        return box;
+    }
+    const uint32_t size = ReadBE32(box.data());
+    if (size == 1) {
+        // A 64-bit size follows the type: the content starts 8 bytes later
+        // than the offsets above count. Dropping the first 8 bytes puts the
+        // 64-bit size where the size and type were and every field at its
+        // usual offset.
+        if (box.size() < 16) {
+            return box.subspan(box.size()); // nothing of the content
+        }
+        const uint64_t large = ReadBE64(box.data() + 8);
+        if (large >= 16 && large < box.size()) {
+            box = box.first(static_cast<std::size_t>(large));
+        }
+        return box.subspan(8);
+    }
+    if (size >= 8 && size < box.size()) {
+        return box.first(size);
+    }
+    return box;
+}
+
+uint32_t SensorRecordCount(std::span<const uint8_t> box) {
+    return CountIn(SensorBoxBytes(box));
+}
+
+uint32_t SensorRecordsPresent(std::span<const uint8_t> box) {
+    return PresentIn(SensorBoxBytes(box));
+}
+
 uint32_t DecodeSensorRecords(std::span<const uint8_t> box, std::vector<GpsSample>* gps,
                              std::vector<AccelSample>* accel) {
     box = SensorBoxBytes(box);
-    const uint32_t present = SensorRecordsPresent(box);
+    const uint32_t present = PresentIn(box);
     if (gps != nullptr) {
         gps->reserve(gps->size() + present);
     }

@@ -73,7 +73,12 @@ bool ReadTracks(const std::string& fileOrFolder, std::vector<RecordingTrack>* ou
     SerialCounter serials;
     DescriptorCounters counters(serials);
     RecordingList list;
-    ScanRecursive(folder, list, nullptr, 0, counters);
+    ScanRecursive(folder, list, nullptr, 0, counters,
+                  [warnings](const std::string& path, const std::string& why) {
+                      if (warnings != nullptr) {
+                          warnings->push_back(path + ": " + why);
+                      }
+                  });
     for (const RecordingDescriptor& r : list) {
         const std::string& path = r.mainPath.empty() ? r.rearPath : r.mainPath;
         RecordingTrack t;
