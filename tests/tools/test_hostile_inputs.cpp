@@ -86,6 +86,10 @@ TEST_F(HostileInputs, AFifoNamedLikeARecordingBlocksNothing) {
 }
 
 TEST_F(HostileInputs, UnreadableFilesAndFoldersAreNamed) {
+    if (::geteuid() == 0 && Tool({"version"}, true).exitCode != 0) {
+        GTEST_SKIP() << "runs as root, and the user \"nobody\" cannot run the built tool "
+                        "(its folder is closed to others)";
+    }
     const fs::path file = files_[1]; // the first recording's rear file
     const fs::path locked = card_ / "20240101_001";
     fs::create_directories(locked);

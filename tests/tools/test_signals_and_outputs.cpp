@@ -37,6 +37,20 @@ bool IsRoot() {
     return ::geteuid() == 0;
 }
 
+// Whether this process may mount: root, and not in a container that forbids
+// it (a tmpfs on a fresh folder is tried).
+bool CanMount() {
+    if (!IsRoot()) {
+        return false;
+    }
+    TempDir probe;
+    if (::mount("tmpfs", probe.path().c_str(), "tmpfs", 0, "size=16k") != 0) {
+        return false;
+    }
+    ::umount2(probe.path().c_str(), MNT_DETACH);
+    return true;
+}
+
 // A small tmpfs mounted on a fresh folder (root only), unmounted at the end.
 class SmallTmpfs {
 public:
@@ -202,8 +216,8 @@ TEST_F(Outputs, ASignalDuringAJoinLeavesNoTemporary) {
         {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGKILL, false},
         {SIGINT, true},  {SIGTERM, true},  {SIGHUP, true},
     };
-    if (!IsRoot()) {
-        GTEST_SKIP() << "needs root to mount a tmpfs and a private /proc";
+    if (!CanMount()) {
+        GTEST_SKIP() << "needs root (allowed to mount) for a tmpfs and a private /proc";
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) +
@@ -272,8 +286,8 @@ TEST_F(Outputs, AJoinIsNamedBothOrNeither) {
 }
 
 TEST_F(Outputs, AFullDiskLeavesNothingBehind) {
-    if (!IsRoot()) {
-        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    if (!CanMount()) {
+        GTEST_SKIP() << "needs root (allowed to mount) for a small tmpfs";
     }
     struct Case {
         const char* what;
