@@ -17,6 +17,7 @@
 #include "shell/StartupPrompts.h"
 #include "skin/UiResources.h"
 
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <set>
@@ -174,6 +175,38 @@ TEST_F(Displays, PositionUpdateFeedsPanelAndCursor) {
     EXPECT_EQ(info_->frame(), f);
     EXPECT_EQ(graph_->currentFrame(), f);
     EXPECT_EQ(info_->DateText(), QStringLiteral("2024/05/17 09:30:04")); // 140 × 34.36 ms
+
+    // At 3.5 s the record's status letter is 'R': the panel shows the
+    // alternate status icon; the graph's cursor stands at the frame.
+    const int r = 104;
+    SensorDisplays::Position atR;
+    atR.frame = r;
+    atR.frameCount = frames;
+    atR.accel = track->SampleForFrame(r);
+    ASSERT_NE(atR.accel, nullptr);
+    ASSERT_EQ(atR.accel->status, 'R');
+    atR.gps = track->LinkedGps(*atR.accel);
+    displays_->ShowPosition(atR);
+    const QImage panel = info_->Render();
+    const QImage graph = graph_->Render();
+    QImage both(732, 120 + 93, QImage::Format_RGB32);
+    both.fill(Qt::black);
+    {
+        QPainter p(&both);
+        p.drawImage(0, 0, panel);
+        p.drawImage(0, 120, graph);
+    }
+    kestreltest::SaveArtifact(both, QStringLiteral("sensor_displays_generated_recording"));
+    bool red = false;
+    for (int y = 72; y < 90; ++y) {
+        for (int x = 470; x < 530; ++x) {
+            red = red || panel.pixel(x, y) == qRgb(170, 30, 30);
+        }
+    }
+    EXPECT_TRUE(red);
+    const int cursor = graph_->CursorColumn();
+    EXPECT_EQ(cursor, 50 + r * 682 / frames);
+    EXPECT_EQ(graph.pixel(cursor, 80), qRgb(255, 255, 255));
 
     pos.parking = true; // a parking recording shows no speed
     displays_->ShowPosition(pos);
