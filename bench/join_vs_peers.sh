@@ -79,5 +79,7 @@ print(f"join time / ffmpeg concat: {ratio('join', 'ffmpeg-concat')}")
 PY
 echo "tool start ($TOOL version):"
 hyperfine -N --warmup 5 --runs 100 --style basic "$TOOL version" 2>/dev/null | grep -E "Time|Range"
+# The peak counts the pages of the source window the direct copy maps (up to
+# 32 MiB of the page cache, shared, not allocated).
 /usr/bin/time -f "join peak memory: %M KiB" "$TOOL" join --mode main --yes "$OUT" "${inputs[@]}" >/dev/null 2>"$WORK/time.txt" || true
 grep "peak memory" "$WORK/time.txt"
