@@ -211,6 +211,33 @@ TEST(Join, ThreeRecordingsKeepEveryPacketTableAndSensorRecord) {
     EXPECT_TRUE(IsCompleteRecording(out));
 }
 
+// Parts of megabytes go by whole blocks straight to the disk where the file
+// system allows it, their first and last partial blocks through the page
+// cache: every packet must still come out byte for byte.
+TEST(Join, MegabytePartsKeepEveryPacket) {
+    testsupport::TempDir dir;
+    std::vector<std::string> in;
+    for (int k = 0; k < 2; ++k) {
+        synth::RecordingOptions o = Options(synth::Camera::Main, 1.2, 2 * k);
+        o.width = 256;
+        o.height = 256;
+        o.crf = 0;
+        o.grain = 24;
+        in.push_back(Make(
+            dir, "00" + std::to_string(k + 1) + "_10000" + std::to_string(2 * k) + "A_M.MP4", o));
+        std::unique_ptr<sMP4MOVIE> m = OpenMovieStructure(in.back());
+        ASSERT_TRUE(m);
+        std::vector<sTAGNODE*> mdat;
+        CollectNodes(m->root, "mdat", &mdat);
+        ASSERT_EQ(mdat.size(), 1u);
+        ASSERT_GT(mdat[0]->payloadLength, 2u * 1024 * 1024) << "the part is too small to show";
+    }
+    const std::string out = (dir / "JM02_001_100000A_M.MP4").string();
+    std::string error;
+    ASSERT_TRUE(Join(in, out, &error)) << error;
+    ExpectPacketsConcatenated(in, out);
+}
+
 TEST(Join, SensorRecordsNeedBothFiles) {
     testsupport::TempDir dir;
     synth::RecordingOptions without = Options(synth::Camera::Main, 2.0, 2);
