@@ -42,10 +42,9 @@ void StartWriteback(int fd, size_t stepBytes) {
 // where the file system takes direct writes and the source and the output
 // agree in their place within an aligned block (the join pads each part so
 // that they do): no copy through the output's page cache, no writeback of it
-// at the sync, no cache filled with a file nobody reads yet. That was most of
-// a join's time, and twice the work of the durable copy of the same bytes.
-// Smaller copies, and any file system or source that refuses, take the
-// buffered path below.
+// at the sync, no cache filled with a file nobody reads yet; copying through
+// the cache and writing it back was most of a join's time. Smaller copies, and any file system or
+// source that refuses, take the buffered path below.
 constexpr uint64_t kDirectMinimum = 1u * 1024u * 1024u;
 constexpr uint64_t kDirectWindow = 32u * 1024u * 1024u;
 
