@@ -43,8 +43,8 @@ void StartWriteback(int fd, size_t stepBytes) {
 // agree in their place within an aligned block (the join pads each part so
 // that they do): no copy through the output's page cache, no writeback of it
 // at the sync, no cache filled with a file nobody reads yet; copying through
-// the cache and writing it back was most of a join's time. Smaller copies, and any file system or
-// source that refuses, take the buffered path below.
+// the cache and writing it back was most of a join's time. Smaller copies,
+// and any file system or source that refuses, take the buffered path below.
 constexpr uint64_t kDirectMinimum = 1u * 1024u * 1024u;
 constexpr uint64_t kDirectWindow = 32u * 1024u * 1024u;
 
