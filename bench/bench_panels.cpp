@@ -137,13 +137,13 @@ void BM_ToggleRedraw(benchmark::State& state) {
     App();
     Track& t = TrackOf(static_cast<int>(state.range(0)));
     Windows w(t);
+    state.counters["events"] = static_cast<double>(w.displays->events().size());
     bool on = true;
     for (auto _ : state) {
         on = !on;
         w.displays->OnInfoToggle(0, on); // flags, event list
         w.graph->repaint();              // the static image painted again, shown
     }
-    state.counters["events"] = static_cast<double>(w.displays->events().size());
 }
 
 } // namespace
