@@ -63,6 +63,9 @@ struct ConvertRequest {
     // Hand pictures to the sink at the movie's own pace (preview).
     bool paced = false;
     const std::atomic<bool>* cancel = nullptr;
+    // Asked between frames as well (a tool frame's own cancel flag), from
+    // the engine's threads.
+    std::function<bool()> cancelled;
     // An FFmpeg H.264 encoder by name; empty picks a hardware encoder the
     // machine offers, else libx264.
     std::string encoder;

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -249,11 +250,14 @@ private:
 // Every state the stages share: the first failure and the stop of all.
 class RunState {
 public:
-    RunState(const std::atomic<bool>* cancel, FrameQueue* a, FrameQueue* b)
-        : cancel_(cancel), a_(a), b_(b) {}
+    RunState(const std::atomic<bool>* cancel, std::function<bool()> cancelled, FrameQueue* a,
+             FrameQueue* b)
+        : cancel_(cancel), cancelled_(std::move(cancelled)), a_(a), b_(b) {}
 
     bool Stopped() const { return stopped_.load() || Cancelled(); }
-    bool Cancelled() const { return cancel_ != nullptr && cancel_->load(); }
+    bool Cancelled() const {
+        return (cancel_ != nullptr && cancel_->load()) || (cancelled_ && cancelled_());
+    }
     bool Failed() {
         std::lock_guard lock(mutex_);
         return !error_.empty();
@@ -279,6 +283,7 @@ public:
 
 private:
     const std::atomic<bool>* cancel_;
+    std::function<bool()> cancelled_;
     FrameQueue* a_;
     FrameQueue* b_;
     std::atomic<bool> stopped_{false};
@@ -290,7 +295,7 @@ class Conversion {
 public:
     explicit Conversion(const ConvertRequest& r)
         : req_(r), writing_(!r.outputPath.empty()), decoded_(kQueuedPictures),
-          finished_(kQueuedPictures), state_(r.cancel, &decoded_, &finished_) {}
+          finished_(kQueuedPictures), state_(r.cancel, r.cancelled, &decoded_, &finished_) {}
 
     ~Conversion() {
         sws_freeContext(sws_);
