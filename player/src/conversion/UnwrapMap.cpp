@@ -27,7 +27,30 @@ YuvColor YuvFromRgb(uint8_t r, uint8_t g, uint8_t b, bool bt709, bool fullRange)
                     clamp8(128.0 + pr * 224.0)};
 }
 
-TexCoord GridTexCoord(double x, double y, int width, int height) {
+namespace {
+
+// The grid's vertices, computed once per map instead of three times per
+// output sample.
+class VertexTable {
+public:
+    VertexTable() : table_(static_cast<size_t>(kUnwrapColumns + 1) * (kUnwrapRows + 1)) {
+        for (int j = 0; j <= kUnwrapRows; ++j) {
+            for (int i = 0; i <= kUnwrapColumns; ++i) {
+                table_[Index(i, j)] = UnwrapTexCoord(i, j);
+            }
+        }
+    }
+    TexCoord operator()(int i, int j) const { return table_[Index(i, j)]; }
+
+private:
+    static size_t Index(int i, int j) {
+        return static_cast<size_t>(j) * (kUnwrapColumns + 1) + static_cast<size_t>(i);
+    }
+    std::vector<TexCoord> table_;
+};
+
+template <typename Vertex>
+TexCoord Interpolate(double x, double y, int width, int height, const Vertex& vertex) {
     const double gx = std::clamp(x * kUnwrapColumns / width, 0.0, double{kUnwrapColumns});
     const double gy = std::clamp(y * kUnwrapRows / height, 0.0, double{kUnwrapRows});
     const int i = std::min(static_cast<int>(gx), kUnwrapColumns - 1);
@@ -36,18 +59,24 @@ TexCoord GridTexCoord(double x, double y, int width, int height) {
     const double t = gy - j;
     // Cells are drawn as (i, j) (i+1, j) (i, j+1) and (i, j+1) (i+1, j)
     // (i+1, j+1): the diagonal runs from the top-right to the bottom-left.
-    const TexCoord v10 = UnwrapTexCoord(i + 1, j);
-    const TexCoord v01 = UnwrapTexCoord(i, j + 1);
+    const TexCoord v10 = vertex(i + 1, j);
+    const TexCoord v01 = vertex(i, j + 1);
     if (s + t <= 1.0) {
-        const TexCoord v00 = UnwrapTexCoord(i, j);
+        const TexCoord v00 = vertex(i, j);
         return TexCoord{static_cast<float>(v00.u + s * (v10.u - v00.u) + t * (v01.u - v00.u)),
                         static_cast<float>(v00.v + s * (v10.v - v00.v) + t * (v01.v - v00.v))};
     }
-    const TexCoord v11 = UnwrapTexCoord(i + 1, j + 1);
+    const TexCoord v11 = vertex(i + 1, j + 1);
     const double a = 1.0 - s;
     const double b = 1.0 - t;
     return TexCoord{static_cast<float>(v11.u + a * (v01.u - v11.u) + b * (v10.u - v11.u)),
                     static_cast<float>(v11.v + a * (v01.v - v11.v) + b * (v10.v - v11.v))};
+}
+
+} // namespace
+
+TexCoord GridTexCoord(double x, double y, int width, int height) {
+    return Interpolate(x, y, width, height, [](int i, int j) { return UnwrapTexCoord(i, j); });
 }
 
 void UnwrapMap::MakeTap(double px, double py, int width, int height, int stride, uint32_t* offset,
@@ -93,12 +122,13 @@ void UnwrapMap::Build(int srcWidth, int srcHeight, int lumaStride, int chromaStr
     chromaDx_ = cw > 1 ? 1 : 0;
     chromaDy_ = ch > 1 ? chromaStride : 0;
 
+    const VertexTable vertex;
     const size_t width = static_cast<size_t>(outWidth);
     luma_.Resize(static_cast<size_t>(outHeight - firstRow_) * width);
     for (int y = firstRow_; y < outHeight; ++y) {
         const size_t row = static_cast<size_t>(y - firstRow_) * width;
         for (int x = 0; x < outWidth; ++x) {
-            const TexCoord t = GridTexCoord(x + 0.5, y + 0.5, outWidth, outHeight);
+            const TexCoord t = Interpolate(x + 0.5, y + 0.5, outWidth, outHeight, vertex);
             MakeTap(t.u * srcWidth - 0.5, t.v * srcHeight - 0.5, srcWidth, srcHeight, lumaStride,
                     &luma_.offset[row + static_cast<size_t>(x)],
                     &luma_.weight[row + static_cast<size_t>(x)]);
@@ -112,7 +142,8 @@ void UnwrapMap::Build(int srcWidth, int srcHeight, int lumaStride, int chromaStr
     for (int cy = firstCRow; cy < outCh; ++cy) {
         const size_t row = static_cast<size_t>(cy - firstCRow) * cwidth;
         for (int cx = 0; cx < outCw; ++cx) {
-            const TexCoord t = GridTexCoord(2.0 * cx + 1.0, 2.0 * cy + 1.0, outWidth, outHeight);
+            const TexCoord t =
+                Interpolate(2.0 * cx + 1.0, 2.0 * cy + 1.0, outWidth, outHeight, vertex);
             MakeTap(t.u * cw - 0.5, t.v * ch - 0.5, cw, ch, chromaStride,
                     &chroma_.offset[row + static_cast<size_t>(cx)],
                     &chroma_.weight[row + static_cast<size_t>(cx)]);
