@@ -2,6 +2,7 @@
 
 #include "files/CFileListCtrl.h"
 #include "files/CFolderTreeCtrl.h"
+#include "files/SourcePrefetch.h"
 #include "files/SourceWatcher.h"
 #include "shell/AppMessage.h"
 #include "skin/CSkinButton.h"
@@ -74,7 +75,35 @@ CFilerContainerDlg::CFilerContainerDlg(QWidget* parent, const UiResources& ui,
 }
 
 CFilerContainerDlg::~CFilerContainerDlg() {
-    watcher_.reset(); // stops and joins the thread before anything else goes
+    // Stop and join the threads before anything else goes.
+    prefetch_.reset();
+    watcher_.reset();
+}
+
+bool CFilerContainerDlg::OpenSourceSoon(const std::string& path, playcore::SourceKind kind) {
+    Clear();
+    ShowPath(path);
+    const int serial = ++prefetchSerial_;
+    auto finish = [this, serial, path, kind] {
+        if (serial != prefetchSerial_ || prefetch_ == nullptr) {
+            return; // cleared or replaced meanwhile
+        }
+        prefetch_.reset();
+        OpenSource(path, kind);
+        emit sourceOpened();
+    };
+    prefetch_ = std::make_unique<SourcePrefetch>(
+        path, kind,
+        [this, finish] {
+            // From the worker: the scan itself runs on the user-interface thread.
+            QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
+        },
+        prefetchGate);
+    if (!prefetch_->WaitFor(kPrefetchWait)) {
+        return false;
+    }
+    finish(); // the queued call that follows finds nothing left to do
+    return true;
 }
 
 void CFilerContainerDlg::OpenSource(const std::string& path, playcore::SourceKind kind) {
@@ -84,6 +113,8 @@ void CFilerContainerDlg::OpenSource(const std::string& path, playcore::SourceKin
 }
 
 void CFilerContainerDlg::Clear() {
+    ++prefetchSerial_;
+    prefetch_.reset(); // a source being read ahead is given up
     std::lock_guard lock(listLock_);
     source_->Clear();
     watcher_->SetWatchedPath({});

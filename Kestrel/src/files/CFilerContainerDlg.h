@@ -9,6 +9,11 @@
 // Source (user-interface thread)
 //   OpenSource(path, kind)   new source; fills the tree and, through the
 //                            folder selection report, the list
+//   OpenSourceSoon(path, kind)  the same without freezing the window on a
+//                            slow or large card: the files' bytes are read
+//                            ahead on a worker; the scan runs at once when
+//                            that takes under kPrefetchWait, else when it
+//                            ends. sourceOpened() follows the scan either way.
 //   Clear()                  empties tree, path box and lists; stops watching
 //   CollectRecordings()      the whole source for a file command
 //   sourcePath(), sourceKind(), cameraVersion()
@@ -48,6 +53,8 @@
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,6 +66,7 @@ namespace kestrel {
 class CFileListCtrl;
 class CFolderTreeCtrl;
 class CSkinButton;
+class SourcePrefetch;
 class SourceWatcher;
 class UiResources;
 
@@ -78,8 +86,19 @@ public:
                        QObject* owner, const std::string& mountInfoPath = {});
     ~CFilerContainerDlg() override;
 
+    // How long OpenSourceSoon holds the window for the read-ahead before it
+    // lets the scan finish later.
+    static constexpr std::chrono::milliseconds kPrefetchWait{100};
+
     // Source.
     void OpenSource(const std::string& path, playcore::SourceKind kind);
+    // True when the source was opened before returning.
+    bool OpenSourceSoon(const std::string& path, playcore::SourceKind kind);
+    // A read-ahead is running; its source opens when it ends.
+    bool opening() const { return prefetch_ != nullptr; }
+    // Runs on the read-ahead's thread before it reads anything (tests hold
+    // the read-ahead with it).
+    std::function<void()> prefetchGate;
     void Clear();
     const playcore::RecordingList& CollectRecordings();
     const std::string& sourcePath() const { return source_->Path(); }
@@ -133,6 +152,8 @@ public:
 
 signals:
     void openRequested(int row);
+    // OpenSourceSoon's scan has run (the tree and list show the source).
+    void sourceOpened();
 
 protected:
     // Without an owner the window answers its watcher's report itself.
@@ -162,6 +183,8 @@ private:
     std::array<CSkinButton*, kFilterCount> filters_{};
     std::unique_ptr<playcore::RecordingSource> source_;
     std::unique_ptr<SourceWatcher> watcher_;
+    std::unique_ptr<SourcePrefetch> prefetch_;
+    int prefetchSerial_ = 0;
     int layout_ = 0;
     int currentRecording_ = -1;
     bool reopen_ = false;

@@ -139,7 +139,7 @@ bool CKestrelDlg::Initialise() {
     });
 
     if (startup_.source.kind != playcore::SourceKind::None) {
-        children_.filer->OpenSource(startup_.source.path, startup_.source.kind);
+        children_.filer->OpenSourceSoon(startup_.source.path, startup_.source.kind);
     }
     csvAvailable_ = startup_.source.kind == playcore::SourceKind::Removable;
     RefreshButtonStates();

@@ -240,9 +240,18 @@ void KestrelCommands::Browse() {
     if (!chosen) {
         return;
     }
-    filer.OpenSource(chosen->path, chosen->kind);
-    d_.csvAvailable_ = chosen->kind == playcore::SourceKind::Removable && !filer.fullList().empty();
-    d_.RefreshButtonStates();
+    // A large card is read ahead off the user-interface thread; CSV becomes
+    // available once its recordings are known.
+    const playcore::SourceKind kind = chosen->kind;
+    QObject::connect(
+        &filer, &CFilerContainerDlg::sourceOpened, &d_,
+        [this, kind] {
+            d_.csvAvailable_ =
+                kind == playcore::SourceKind::Removable && !d_.children_.filer->fullList().empty();
+            d_.RefreshButtonStates();
+        },
+        Qt::SingleShotConnection);
+    filer.OpenSourceSoon(chosen->path, chosen->kind);
 }
 
 void KestrelCommands::ViewReset() {

@@ -59,7 +59,17 @@ protected:
         EXPECT_TRUE(dlg->Initialise());
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        WaitForSource(*dlg);
         return dlg;
+    }
+
+    // On a loaded machine even a small card may be read ahead in the background.
+    static void WaitForSource(CKestrelDlg& dlg) {
+        QElapsedTimer t;
+        t.start();
+        while (dlg.children().filer->opening() && t.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
     }
 
     testsupport::TempDir dir_;
@@ -124,6 +134,7 @@ TEST_F(FileManagerInMainWindow, StartUpSourceLayoutsFiltersAndBrowse) {
     });
     QTest::mouseClick(dlg->children().bottomButtons[BtnBrowse], Qt::LeftButton);
     EXPECT_TRUE(dialogSeen);
+    WaitForSource(*dlg);
     EXPECT_EQ(filer->sourcePath(), second.string());
     EXPECT_EQ(filer->sourceKind(), playcore::SourceKind::Folder);
     EXPECT_EQ(filer->RowCount(), 3); // the filter stays off for group 0

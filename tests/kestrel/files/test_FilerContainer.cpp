@@ -7,14 +7,19 @@
 #include "files/CFileListCtrl.h"
 #include "files/CFilerContainerDlg.h"
 #include "files/CFolderTreeCtrl.h"
+#include "files/SourcePrefetch.h"
 #include "files/SourceWatcher.h"
 #include "shell/AppMessage.h"
 #include "skin/CSkinButton.h"
 #include "skin/UiResources.h"
 
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace kestrel;
@@ -235,4 +240,62 @@ TEST_F(FileManager, NamesInAnyBytesAndManyRecordings) {
     // The descriptor keeps the bytes on disk.
     EXPECT_TRUE(fs::exists(filer_->DisplayedAt(999)->mainPath));
     EXPECT_FALSE(filer_->DisplayedAt(1000).has_value());
+}
+
+TEST_F(FileManager, SlowSourceOpensWithoutHoldingTheWindow) {
+    // The read-ahead is held until released, as on a slow card.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    filer_->prefetchGate = [released] { released.wait(); };
+    QSignalSpy opened(filer_.get(), &CFilerContainerDlg::sourceOpened);
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(filer_->OpenSourceSoon(Card().string(), SourceKind::Removable));
+    EXPECT_LT(t.elapsed(), 1000); // back to the event loop after the short wait
+    EXPECT_TRUE(filer_->opening());
+    EXPECT_EQ(filer_->RowCount(), 0);
+    EXPECT_EQ(filer_->pathBox()->text().toStdString(), Card().string());
+
+    release.set_value();
+    EXPECT_TRUE(opened.wait(5000));
+    EXPECT_FALSE(filer_->opening());
+    EXPECT_EQ(filer_->tree()->Children(kNoItem).size(), 2u);
+    EXPECT_EQ(filer_->RowCount(), 8);
+
+    // Cleared (browse, a pulled card) while reading ahead: the source never opens.
+    std::promise<void> second;
+    std::shared_future<void> secondReleased = second.get_future().share();
+    filer_->prefetchGate = [secondReleased] { secondReleased.wait(); };
+    opened.clear();
+    filer_->OpenSourceSoon(Card().string(), SourceKind::Removable);
+    second.set_value();
+    filer_->Clear();
+    EXPECT_FALSE(opened.wait(300));
+    EXPECT_EQ(filer_->RowCount(), 0);
+    EXPECT_TRUE(filer_->tree()->Children(kNoItem).empty());
+
+    // A quick source opens before the call returns.
+    filer_->prefetchGate = nullptr;
+    opened.clear();
+    if (filer_->OpenSourceSoon(Card().string(), SourceKind::Removable)) {
+        EXPECT_EQ(opened.count(), 1);
+        EXPECT_EQ(filer_->RowCount(), 8);
+    }
+}
+
+TEST(SourcePrefetch, PassesOverFifosAndEndsInLinkLoops) {
+    testsupport::TempDir dir;
+    const fs::path card = dir / "CARD";
+    const fs::path folder = card / "20240101_001";
+    filesfix::WriteStandInPair(folder, "001_100000A");
+    ASSERT_EQ(::mkfifo((folder / "002_100100A_M.MP4").c_str(), 0600), 0);
+    fs::create_directory_symlink("..", folder / "20240101_002"); // a loop
+    std::atomic<int> done{0};
+    SourcePrefetch prefetch(card.string(), SourceKind::Removable, [&] { ++done; });
+    ASSERT_TRUE(prefetch.WaitFor(std::chrono::seconds(5)));
+    EXPECT_EQ(done, 1);
+    // The pair, read again through the loop at each depth down to 3.
+    EXPECT_GE(prefetch.filesRead(), 2);
+    EXPECT_LE(prefetch.filesRead(), 2 * 3);
 }
