@@ -15,6 +15,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -87,10 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckTracks({track});
     }
 
-    // The raw input as a sensor box: every decoded record as a fix, damaged
+    // The sensor boxes of the input (the input itself, and each "gps0" in
+    // it, as a box from its start): every decoded record as a fix, damaged
     // numbers included (the formatters must drop what they cannot print).
     std::vector<playcore::GpsSample> gps;
-    playcore::DecodeSensorRecords(std::span<const uint8_t>(data, size), &gps, nullptr);
+    const std::span<const uint8_t> bytes(data, size);
+    playcore::DecodeSensorRecords(bytes, &gps, nullptr);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    int boxes = 0;
+    for (std::size_t at = text.find("gps0"); at != std::string_view::npos && boxes < 4;
+         at = text.find("gps0", at + 4), ++boxes) {
+        if (at >= 4) {
+            playcore::DecodeSensorRecords(bytes.subspan(at - 4), &gps, nullptr);
+        }
+    }
     playcore::RecordingTrack raw;
     raw.name = "raw";
     for (const playcore::GpsSample& g : gps) {
