@@ -112,6 +112,21 @@ void CFilerContainerDlg::OpenSource(const std::string& path, playcore::SourceKin
     update();
 }
 
+bool CFilerContainerDlg::ReloadSource() {
+    const playcore::SourceKind kind = source_->Kind();
+    if (kind != playcore::SourceKind::Removable && kind != playcore::SourceKind::Folder) {
+        return false;
+    }
+    const std::string path = source_->Path();
+    std::lock_guard lock(listLock_);
+    Clear();
+    OpenSource(path, kind);
+    currentRecording_ = -1;
+    list_->SelectRow(0);
+    RedrawCount();
+    return true;
+}
+
 void CFilerContainerDlg::Clear() {
     ++prefetchSerial_;
     prefetch_.reset(); // a source being read ahead is given up

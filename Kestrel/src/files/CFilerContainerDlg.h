@@ -15,6 +15,8 @@
 //                            that takes under kPrefetchWait, else when it
 //                            ends. sourceOpened() follows the scan either way.
 //   Clear()                  empties tree, path box and lists; stops watching
+//   ReloadSource()           after a delete (UM_LIST_CHANGED): a card or
+//                            folder source opened again, row 0 selected
 //   CollectRecordings()      the whole source for a file command
 //   sourcePath(), sourceKind(), cameraVersion()
 //
@@ -94,6 +96,10 @@ public:
     void OpenSource(const std::string& path, playcore::SourceKind kind);
     // True when the source was opened before returning.
     bool OpenSourceSoon(const std::string& path, playcore::SourceKind kind);
+    // Opens a removable-drive or folder source again (its files changed):
+    // the current recording becomes none and row 0 is selected. A file
+    // source is left as it is (false).
+    bool ReloadSource();
     // A read-ahead is running; its source opens when it ends.
     bool opening() const { return prefetch_ != nullptr; }
     // Runs on the read-ahead's thread before it reads anything (tests hold

@@ -299,3 +299,25 @@ TEST(SourcePrefetch, PassesOverFifosAndEndsInLinkLoops) {
     EXPECT_GE(prefetch.filesRead(), 2);
     EXPECT_LE(prefetch.filesRead(), 2 * 3);
 }
+
+TEST_F(FileManager, ReloadAfterADeleteShowsWhatIsLeft) {
+    testsupport::TempDir dir;
+    const fs::path card = dir / "CARD";
+    filesfix::WriteStandInPair(card / "20240101_001", "001_100000A");
+    filesfix::WriteStandInPair(card / "20240101_001", "002_100100G");
+    filer_->OpenSource(card.string(), SourceKind::Removable);
+    ASSERT_EQ(filer_->RowCount(), 2);
+    fs::remove(card / "20240101_001" / "001_100000A_M.MP4");
+    fs::remove(card / "20240101_001" / "001_100000A_R.MP4");
+    QSignalSpy opened(filer_.get(), &CFilerContainerDlg::openRequested);
+    EXPECT_TRUE(filer_->ReloadSource());
+    EXPECT_EQ(filer_->RowCount(), 1);
+    EXPECT_EQ(filer_->list()->rowText(0), QStringLiteral("002_100100G"));
+    EXPECT_EQ(filer_->currentRow(), 0);
+    EXPECT_EQ(filer_->CountText(), QStringLiteral("1個"));
+
+    // A single-file source is not reopened.
+    filer_->OpenSource((card / "20240101_001" / "002_100100G_M.MP4").string(), SourceKind::File);
+    EXPECT_FALSE(filer_->ReloadSource());
+    EXPECT_EQ(filer_->RowCount(), 1);
+}
