@@ -173,6 +173,16 @@ std::optional<playcore::RecordingDescriptor> CFileListCtrl::DisplayedAt(int row)
     return displayed_[static_cast<std::size_t>(row)];
 }
 
+bool CFileListCtrl::UpdateDisplayed(
+    int row, const std::function<void(playcore::RecordingDescriptor&)>& edit) {
+    std::lock_guard lock(lock_);
+    if (row < 0 || row >= static_cast<int>(displayed_.size())) {
+        return false;
+    }
+    edit(displayed_[static_cast<std::size_t>(row)]);
+    return true;
+}
+
 int CFileListCtrl::RowCount() const {
     std::lock_guard lock(lock_);
     return static_cast<int>(displayed_.size());

@@ -71,6 +71,9 @@ public:
     // Any thread (take the list lock).
     playcore::RecordingList DisplayedCopy() const;
     std::optional<playcore::RecordingDescriptor> DisplayedAt(int row) const;
+    // Changes the descriptor of a displayed row under the lock (playback
+    // stores what it learnt while opening it); false outside the list.
+    bool UpdateDisplayed(int row, const std::function<void(playcore::RecordingDescriptor&)>& edit);
     int RowCount() const;
 
 protected:

@@ -2,6 +2,9 @@
 
 #include "files/CFilerContainerDlg.h"
 #include "panels/SensorDisplays.h"
+#include "playback/FilerListPort.h"
+#include "playback/PlaybackCoordinator.h"
+#include "playback/SensorDisplaysFeed.h"
 #include "shell/AppMessage.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CPanelHost.h"
@@ -15,6 +18,7 @@
 #include "skin/CSkinButton.h"
 #include "skin/CSkinSliderCtrl.h"
 #include "skin/SkinArt.h"
+#include "tools/FileToolFrame.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieDialog.h"
 #include "views/CMovieStatic.h"
@@ -49,7 +53,8 @@ QIcon ApplicationIcon() {
 CKestrelDlg::CKestrelDlg(StartupPrompts& prompts)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts),
       layouter_(*this, ui_, children_, state_), commands_(std::make_unique<KestrelCommands>(*this)),
-      ops_(player::MakePlayerOps()) {
+      ops_(player::MakePlayerOps()), playback_(std::make_unique<PlaybackCoordinator>(*this)),
+      tools_(std::make_unique<FileToolFrame>(*this)) {
     cameras_ = {&noMovie_[0], &noMovie_[1]};
     resize(kMainWindowSize);
     setMouseTracking(true);
@@ -82,6 +87,14 @@ bool CKestrelDlg::Initialise() {
     children_.filer = new CFilerContainerDlg(children_.fileManager, ui_, serials_, this);
     children_.fileManager->SetContent(children_.filer);
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
+    sensorFeed_ = std::make_unique<SensorDisplaysFeed>(*sensorDisplays_);
+    playback_->AddDisplays(sensorFeed_.get());
+    // Playback opens recordings from the file manager's list; a row the
+    // list reports (a click, a key) is opened there.
+    filerPort_ = std::make_unique<FilerListPort>(*children_.filer);
+    playback_->SetRecordingList(filerPort_.get());
+    connect(children_.filer, &CFilerContainerDlg::openRequested, this,
+            [this](int row) { playback_->OnRowSelected(row, !filerPort_->selecting()); });
     for (int i = 0; i < kBottomButtonCount; ++i) {
         CSkinButton* b = children_.bottomButtons[static_cast<size_t>(i)];
         connect(b, &QAbstractButton::clicked, this, [this, b] { OnCommand(b->commandId()); });
@@ -141,7 +154,7 @@ bool CKestrelDlg::Initialise() {
     if (startup_.source.kind != playcore::SourceKind::None) {
         children_.filer->OpenSourceSoon(startup_.source.path, startup_.source.kind);
     }
-    csvAvailable_ = startup_.source.kind == playcore::SourceKind::Removable;
+    playback_->state().csvAvailable = startup_.source.kind == playcore::SourceKind::Removable;
     RefreshButtonStates();
     children_.movieWindow->setWindowTitle(ui_.Text(165));
 
@@ -209,6 +222,12 @@ void CKestrelDlg::ShutDown() {
     shutDown_ = true;
     state_.started = false;
     inet_.Stop();
+    if (tools_) {
+        tools_->EndTool();
+    }
+    if (playback_) {
+        playback_->ShutDown();
+    }
     for (CMovieStatic* view : children_.views) {
         if (view != nullptr) {
             view->ResetDrag();
@@ -245,16 +264,33 @@ void CKestrelDlg::SetCameraPort(int camera, CameraPort* port) {
 }
 
 void CKestrelDlg::ApplyVolume(int volume) {
-    startup_.volume = std::clamp(volume, 0, 65535);
-    playcore::WriteSettingNumber(ui_.startDirectory(), playcore::settings::kDisplay,
-                                 playcore::settings::kVolume, startup_.volume);
-    if (children_.volumeSlider != nullptr) {
-        children_.volumeSlider->SetPos(startup_.volume);
-    }
+    playback_->transport().ApplyVolume(volume);
+    startup_.volume = playback_->state().volume;
+}
+
+bool CKestrelDlg::movieLoaded() const {
+    return playback_->state().movieLoaded;
+}
+
+bool CKestrelDlg::waitState() const {
+    return playback_->state().waitState;
+}
+
+bool CKestrelDlg::toolRunning() const {
+    return tools_->running();
+}
+
+void CKestrelDlg::SetRecordingList(RecordingListPort* list) {
+    playback_->SetRecordingList(list);
+    RefreshButtonStates();
 }
 
 void CKestrelDlg::RefreshButtonStates() {
     if (!children_.created()) {
+        return;
+    }
+    if (playback_->list() != nullptr) {
+        playback_->RefreshButtons();
         return;
     }
     for (CSkinButton* b : children_.captionButtons) {
@@ -264,7 +300,7 @@ void CKestrelDlg::RefreshButtonStates() {
     for (int i = 0; i < kBottomButtonCount; ++i) {
         bool enabled = i == BtnBrowse || i == BtnSettings;
         if (i == BtnCsv) {
-            enabled = csvAvailable_;
+            enabled = playback_->state().csvAvailable;
         }
         children_.bottomButtons[static_cast<size_t>(i)]->setEnabled(enabled);
     }
@@ -347,9 +383,13 @@ void CKestrelDlg::OnViewZoom(int camera, QPoint point) {
     commands_->ClickZoom(camera, point);
 }
 
-void CKestrelDlg::OnViewEnd(int) {}
+void CKestrelDlg::OnViewEnd(int camera) {
+    playback_->OnViewEnd(camera);
+}
 
-void CKestrelDlg::OnViewReady(int) {}
+void CKestrelDlg::OnViewReady(int camera) {
+    playback_->OnViewReady(camera);
+}
 
 void CKestrelDlg::OnGraphEvent() {}
 
@@ -363,7 +403,7 @@ void CKestrelDlg::OnPlayerStep(int message, std::int64_t lParam) {
 
 bool CKestrelDlg::event(QEvent* e) {
     if (const AppMessage* m = AsAppMessage(e)) {
-        if (commands_->OnMessage(*m)) {
+        if (commands_->OnMessage(*m) || playback_->OnMessage(*m)) {
             return true;
         }
     }
@@ -396,13 +436,13 @@ void CKestrelDlg::paintEvent(QPaintEvent*) {
 }
 
 void CKestrelDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !state_.fullScreen && !waitState_ && !toolRunning_) {
+    if (event->button() == Qt::LeftButton && !state_.fullScreen && !waitState() && !toolRunning()) {
         dragger_.Press(this, event->position().toPoint(), event->globalPosition().toPoint());
     }
 }
 
 void CKestrelDlg::mouseMoveEvent(QMouseEvent* event) {
-    const bool allowed = !waitState_ && !toolRunning_ && !state_.fullScreen;
+    const bool allowed = !waitState() && !toolRunning() && !state_.fullScreen;
     dragger_.Move(this, event->globalPosition().toPoint(), allowed);
 }
 

@@ -29,9 +29,14 @@
 namespace kestrel {
 
 class CUpdateDialog;
+class FileToolFrame;
+class FilerListPort;
 class KestrelCommands;
 class SensorDisplays;
+class SensorDisplaysFeed;
+class PlaybackCoordinator;
 class PlayerCamera;
+class RecordingListPort;
 class StartupPrompts;
 
 struct KestrelStartup {
@@ -81,9 +86,21 @@ public:
     CInetConnectionAsync& inet() { return inet_; }
     // The update notice window, once a notice has been shown (else null).
     CUpdateDialog* updateDialog() const { return updateDialog_; }
-    bool movieLoaded() const { return movieLoaded_; }
-    bool waitState() const { return waitState_; }
-    bool toolRunning() const { return toolRunning_; }
+    bool movieLoaded() const;
+    bool waitState() const;
+    bool toolRunning() const;
+
+    // The two player contexts (0 main camera, 1 rear camera) and their operations.
+    player::PlayerContext& context(int camera) { return contexts_[static_cast<size_t>(camera)]; }
+    const player::PlayerOps& ops() const { return ops_; }
+    // Playback coordination and the file-tool frame, owned here.
+    PlaybackCoordinator& playback() { return *playback_; }
+    FileToolFrame& tools() { return *tools_; }
+    // The file manager's list, which playback opens recordings from.
+    void SetRecordingList(RecordingListPort* list);
+    void ShutDown();
+    void RefreshButtonStates();
+    void ApplyVolume(int volume);
 
     // MovieViewOwner
     void OnViewMenu(QPoint globalPos, int camera) override;
@@ -115,9 +132,6 @@ private:
     friend class KestrelCommands;
 
     void DeferredStart();
-    void ShutDown();
-    void RefreshButtonStates();
-    void ApplyVolume(int volume);
     void InitPlayerContexts();
 
     StartupPrompts& prompts_;
@@ -138,16 +152,17 @@ private:
     std::array<NoMovieCamera, 2> noMovie_{};
     std::array<CameraPort*, 2> cameras_{};
     WindowDragger dragger_{kCaptionHeight};
+    // Declared after the contexts: they go first, joining their threads.
+    std::unique_ptr<PlaybackCoordinator> playback_;
+    std::unique_ptr<FileToolFrame> tools_;
+    std::unique_ptr<FilerListPort> filerPort_;
+    std::unique_ptr<SensorDisplaysFeed> sensorFeed_;
     QBasicTimer idleTimer_; // timer 103
     // The update check (started once by the deferred start-up) and its notice.
     CInetConnectionAsync inet_;
     CUpdateDialog* updateDialog_ = nullptr;
     bool glAvailable_ = false;
     bool graphParkingImpact_ = true;
-    bool movieLoaded_ = false;
-    bool waitState_ = false;
-    bool toolRunning_ = false;
-    bool csvAvailable_ = false;
     bool shutDown_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "files/CFilerContainerDlg.h"
 #include "files/CSourceOpenDlg.h"
 #include "panels/SensorDisplays.h"
+#include "playback/PlaybackCoordinator.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CKestrelDlg.h"
 #include "shell/CSettingDlg.h"
@@ -32,6 +33,9 @@ bool FullScreenToggleAllowed(const FullScreenGate& g) {
 }
 
 void KestrelCommands::OnCommand(int commandId) {
+    if (d_.playback_->OnCommand(commandId)) {
+        return;
+    }
     switch (commandId) {
     case CmdClose:
         d_.ShutDown();
@@ -58,15 +62,6 @@ void KestrelCommands::OnCommand(int commandId) {
         break;
     case kFirstBottomCommand + BtnBrowse:
         Browse();
-        break;
-    case CFilerContainerDlg::kFirstFilterCommand + 0:
-    case CFilerContainerDlg::kFirstFilterCommand + 1:
-    case CFilerContainerDlg::kFirstFilterCommand + 2:
-    case CFilerContainerDlg::kFirstFilterCommand + 3:
-    case CFilerContainerDlg::kFirstFilterCommand + 4:
-        d_.children_.filer->ToggleTriggerFilter(commandId -
-                                                CFilerContainerDlg::kFirstFilterCommand);
-        d_.RefreshButtonStates();
         break;
     default:
         // Transport, file-tool and view commands are carried out by the
@@ -96,35 +91,8 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
     case UM_COMMAND:
         OnCommand(static_cast<int>(m.wParam()));
         return true;
-    case UM_SLIDER_MOVE:
-    case UM_SLIDER_RELEASE:
-        if (!d_.waitState_ && m.wParam() == kVolumeSliderId) {
-            d_.ApplyVolume(static_cast<int>(m.lParam()));
-        }
-        return true;
-    case UM_SLIDER_PRESS:
-    case UM_STEP_FRAME:
-    case UM_STEP_END:
     case UM_GRAPH_EVENT:
-        // Playback coordination answers these once recordings open.
-        return true;
-    case UM_PROGRESS:
-        return true;
-    case UM_FOLDER_SELECTED: {
-        // Load the folder and select its first recording, which opens it.
-        CFilerContainerDlg& filer = *d_.children_.filer;
-        std::lock_guard lock(filer.ListLock());
-        if (filer.OpenFolderItem(static_cast<playcore::TreeItem>(m.lParam())) > 0) {
-            filer.SelectFirstRow();
-        }
-        d_.RefreshButtonStates();
-        return true;
-    }
-    case UM_SOURCE_GONE:
-        // The card was pulled (or the folder moved away): nothing of it stays listed.
-        d_.children_.filer->Clear();
-        d_.csvAvailable_ = false;
-        d_.RefreshButtonStates();
+        // Only the fallback player of another platform sends these.
         return true;
     default:
         break;
@@ -133,7 +101,7 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
 }
 
 void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
-    if (d_.waitState_) {
+    if (d_.waitState()) {
         return;
     }
     const WindowState& s = d_.state_;
@@ -163,11 +131,17 @@ void KestrelCommands::DoubleClick(int camera) {
     const CMovieStatic* shown = d_.children_.views[static_cast<size_t>(s.shownCamera)];
     FullScreenGate gate;
     gate.entering = !s.fullScreen;
-    gate.movieLoaded = d_.movieLoaded_;
-    gate.toolRunning = d_.toolRunning_;
+    gate.movieLoaded = d_.movieLoaded();
+    gate.toolRunning = d_.toolRunning();
     gate.shownCamera = camera;
     gate.glAvailable = d_.glAvailable_;
     gate.shownViewEnlarged = shown->enlarge();
+    PlaybackCoordinator& pc = *d_.playback_;
+    gate.listCount = pc.ListCount();
+    if (pc.PlayState(pc.activeCamera()) != 0) {
+        gate.position = pc.ops().GetPosition(pc.active());
+        gate.frameCount = pc.ops().GetFrameCount(pc.active());
+    }
     if (!FullScreenToggleAllowed(gate)) {
         return;
     }
@@ -231,22 +205,25 @@ void KestrelCommands::MapSwitch() {
 }
 
 void KestrelCommands::Browse() {
-    // A cancelled dialog leaves no source open.
+    // Playback stops and the file manager empties first: a cancelled dialog
+    // leaves no source open.
+    PlaybackCommands& playback = d_.playback_->commands();
     CFilerContainerDlg& filer = *d_.children_.filer;
+    playback.BrowseReset();
     filer.Clear();
-    d_.csvAvailable_ = false;
     d_.RefreshButtonStates();
     const std::optional<playcore::StartupSource> chosen = AskForSource(&d_, d_.ui_);
     if (!chosen) {
         return;
     }
-    // A large card is read ahead off the user-interface thread; CSV becomes
-    // available once its recordings are known.
+    // A large card is read ahead off the user-interface thread; the join
+    // form and CSV follow once its recordings are known.
     const playcore::SourceKind kind = chosen->kind;
     QObject::connect(
         &filer, &CFilerContainerDlg::sourceOpened, &d_,
         [this, kind] {
-            d_.csvAvailable_ =
+            d_.playback_->commands().BrowseLoaded(static_cast<int>(kind));
+            d_.playback_->state().csvAvailable =
                 kind == playcore::SourceKind::Removable && !d_.children_.filer->fullList().empty();
             d_.RefreshButtonStates();
         },

@@ -394,6 +394,9 @@ HResult CPlayer::Seek(int64_t position) {
         return hr;
     }
     hr = Pause();
+    // The clock ran between the start and the pause; a thread held up there
+    // would otherwise let the next frame through. A seek shows its own frame.
+    clock_->SetTime(position < 0 ? 0 : position);
     Repaint();
     return hr;
 }

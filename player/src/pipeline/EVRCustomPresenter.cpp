@@ -297,7 +297,11 @@ HResult EVRCustomPresenter::ProcessOutput() {
 }
 
 HResult EVRCustomPresenter::DeliverSample(VideoSample* sample, bool repaint) {
-    const bool presentNow = renderState_ != RenderStarted || rate_ == 0.0f || repaint;
+    // While paused the scheduler still goes by the clock: the frame of a
+    // seek's position is shown, the ones after it wait for the clock to run
+    // (presenting them at once would advance a paused picture with every
+    // sample that comes back from the window).
+    const bool presentNow = renderState_ == RenderStopped || rate_ == 0.0f || repaint;
     HResult hr = kOk;
     if (presentNow) {
         hr = engine_->PresentSample(sample, false);

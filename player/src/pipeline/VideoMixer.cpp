@@ -87,7 +87,10 @@ HResult VideoMixer::ProcessOutput(VideoSample* sample, bool repaint) {
             }
         }
         av_frame_unref(sample->frame);
-        if (hasPending_) {
+        // A repaint shows the picture on screen again; taking the next one
+        // would step a paused movie on with every repaint of its window.
+        const bool repaintLast = repaint && hasLast_ && lastSerial_ == serial_;
+        if (hasPending_ && !repaintLast) {
             av_frame_unref(last_);
             if (av_frame_ref(last_, pending_) < 0) {
                 return kFail;
@@ -106,7 +109,7 @@ HResult VideoMixer::ProcessOutput(VideoSample* sample, bool repaint) {
                 endPending_ = false;
                 notifyEnd = true;
             }
-        } else if (repaint && hasLast_ && lastSerial_ == serial_) {
+        } else if (repaintLast) {
             // (After a flush the last picture belongs to the old position.)
             if (av_frame_ref(sample->frame, last_) < 0) {
                 return kFail;

@@ -1,0 +1,465 @@
+#include "playback/OpeningSequence.h"
+
+#include "playback/PlaybackCoordinator.h"
+#include "playback/RecordingListPort.h"
+#include "shell/CKestrelDlg.h"
+#include "shell/StartupPrompts.h"
+#include "skin/CMsgDlg.h"
+#include "skin/CSkinSliderCtrl.h"
+#include "views/CControllerDlg.h"
+#include "views/CMovieStatic.h"
+
+#include <playcore/SensorSlot.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <chrono>
+
+namespace kestrel {
+
+namespace {
+
+void Join(std::thread& t) {
+    if (t.joinable()) {
+        t.join();
+    }
+}
+
+} // namespace
+
+OpeningSequence::OpeningSequence(PlaybackCoordinator& pc) : pc_(pc) {
+    checkTimer_.setSingleShot(true);
+    checkTimer_.setInterval(500);
+    QObject::connect(&checkTimer_, &QTimer::timeout, [this] { OnCheck(); });
+    timeoutTimer_.setSingleShot(true);
+    timeoutTimer_.setInterval(30000);
+    QObject::connect(&timeoutTimer_, &QTimer::timeout, [this] { OnTimeout(); });
+    commitTimer_.setSingleShot(true);
+    commitTimer_.setInterval(100);
+    QObject::connect(&commitTimer_, &QTimer::timeout, [this] { OnCommit(); });
+}
+
+OpeningSequence::~OpeningSequence() {
+    JoinThreads();
+}
+
+void OpeningSequence::JoinThreads() {
+    Join(openThread_);
+    Join(preloadThread_);
+}
+
+void OpeningSequence::Cancel() {
+    checkTimer_.stop();
+    timeoutTimer_.stop();
+    commitTimer_.stop();
+    PlaybackState& s = pc_.state();
+    s.checkSucceeded = false;
+    s.readyCount = 0;
+    s.openPending = false;
+    s.openAllowed = true;
+    ++s.openSerial;
+    pc_.SetWaitState(false);
+}
+
+std::pair<std::string, std::string> OpeningSequence::PathsOf(int index) {
+    std::lock_guard lock(pc_.ListLock());
+    const auto d = pc_.IndexValid(index) ? pc_.list()->Recording(index) : std::nullopt;
+    if (!d) {
+        return {};
+    }
+    return {d->mainPath, d->rearPath};
+}
+
+bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPanel) {
+    PlaybackState& s = pc_.state();
+    if (!pc_.IndexValid(s.currentIndex)) {
+        return false;
+    }
+    s.openingIndex = s.currentIndex;
+    // A completion or a ready report of an earlier open no longer counts.
+    ++s.openSerial;
+    {
+        std::lock_guard lock(pc_.ListLock());
+        const int camera = pc_.activeCamera();
+        const int state = pc_.PlayState(camera);
+        if (state == 2 || state == 3) {
+            pc_.ops().Stop(pc_.context(camera));
+        }
+    }
+    pc_.transport().SetPlayButton(false);
+    s.movieLoaded = false;
+    if (resetPosition) {
+        pc_.transport().ShowPosition(0);
+    }
+    pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.ResetForOpen(resetGraph, resetPanel); });
+    if (!s.endActionRunning) {
+        pc_.RefreshButtons();
+    }
+    checkTimer_.stop();
+    if (s.waitState) {
+        timeoutTimer_.stop();
+        pc_.SetWaitState(false);
+    }
+    if (s.openAllowed) {
+        pc_.SetWaitState(true);
+        pc_.DisableAllButtons();
+        timeoutTimer_.start();
+        checkTimer_.start();
+    } else {
+        // An open is under way; this request runs once it is allowed again,
+        // so the last selection is the one that opens.
+        s.openPending = true;
+    }
+    return true;
+}
+
+void OpeningSequence::AllowOpens() {
+    PlaybackState& s = pc_.state();
+    s.openAllowed = true;
+    if (s.openPending) {
+        s.openPending = false;
+        Request(true, true, false);
+    }
+}
+
+void OpeningSequence::OnCheck() {
+    checkTimer_.stop();
+    PlaybackState& s = pc_.state();
+    if (s.openAllowed) {
+        s.openAllowed = false;
+        s.openPending = false;
+        const bool ok = RunCheck();
+        pc_.SetWaitState(false);
+        if (!ok) {
+            timeoutTimer_.stop();
+            if (s.currentIndex + 1 >= pc_.ListCount()) {
+                s.endOfFolder = true;
+            }
+            pc_.RefreshButtons();
+            pc_.commands().SetEnlarge(false);
+            AllowOpens();
+        }
+        return;
+    }
+    pc_.SetWaitState(false);
+}
+
+bool OpeningSequence::RunCheck() {
+    PlaybackState& s = pc_.state();
+    CKestrelDlg& d = pc_.dlg();
+    KestrelChildren& c = d.children();
+    const player::PlayerOps& ops = pc_.ops();
+
+    pc_.transport().StopPositionTimer();
+    c.positionSlider->SetSliderEnabled(true);
+    s.openFailure = false;
+    s.movieLoaded = false;
+    s.seekTarget = -1;
+    s.checkSucceeded = false;
+    s.readyCount = 0;
+    s.trackHolder = -1;
+    if (QWidget* grabber = QWidget::mouseGrabber()) {
+        grabber->releaseMouse();
+    }
+    pc_.commands().StopViewMotion();
+
+    pc_.ForEachDisplay([](PlaybackDisplays& disp) { disp.ReleaseTrack(); });
+    for (int camera = 0; camera < 2; ++camera) {
+        player::PlayerContext& ctx = pc_.context(camera);
+        if (ctx.initialized) {
+            ops.ReleaseSensorTrack(ctx);
+            ops.Close(ctx);
+        }
+        s.fileValid[static_cast<size_t>(camera)] = false;
+    }
+    pc_.commands().MarkViewsHolding();
+    pc_.DisableAllButtons();
+
+    const auto [mainPath, rearPath] = PathsOf(s.currentIndex);
+    const std::string* paths[2] = {&mainPath, &rearPath};
+    for (int camera = 0; camera < 2; ++camera) {
+        player::PlayerContext& ctx = pc_.context(camera);
+        if (!ctx.initialized || paths[camera]->empty()) {
+            continue;
+        }
+        s.fileValid[static_cast<size_t>(camera)] = ops.Open(ctx, *paths[camera]);
+    }
+    if (s.fileValid[0] || s.fileValid[1]) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+        s.openedIndex = s.currentIndex;
+        {
+            std::lock_guard lock(pc_.ListLock());
+            const auto rec = pc_.list()->Recording(s.currentIndex);
+            s.parkingKind = rec && rec->parking == 1;
+        }
+        ++s.openSerial;
+        s.checkSucceeded = true;
+        return true;
+    }
+
+    d.layouter().RefreshMapWindow();
+    const bool last = s.currentIndex + 1 >= pc_.ListCount();
+    if (last) {
+        s.endOfFolder = true;
+        if (s.autoPlay) {
+            // Continuous playback does not stop at a broken last recording:
+            // it moves on to the following folder.
+            QTimer::singleShot(0, &d, [this] { pc_.transport().MoveToNextFolder(); });
+        }
+    } else if (s.autoPlay) {
+        pc_.transport().NextRecordingStep();
+    } else {
+        for (CMovieStatic* view : c.views) {
+            view->update();
+        }
+        s.openFailure = true;
+        d.prompts().ShowMessage(&d, d.ui(), d.ui().Text(99), QStringLiteral("ERROR"), MB_OK);
+    }
+    return false;
+}
+
+void OpeningSequence::OnViewReady(int) {
+    PlaybackState& s = pc_.state();
+    if (!s.checkSucceeded) {
+        return; // a report of a session closed since
+    }
+    ++s.readyCount;
+    const int expected = s.fileValid[0] && s.fileValid[1] ? 2 : 1;
+    if (s.readyCount < expected) {
+        return;
+    }
+    s.readyCount = 0;
+    s.checkSucceeded = false;
+    if (s.openPending) {
+        // Another recording was selected meanwhile: open that one instead.
+        checkTimer_.stop();
+        AllowOpens();
+        return;
+    }
+    CKestrelDlg& d = pc_.dlg();
+    KestrelChildren& c = d.children();
+    const player::PlayerOps& ops = pc_.ops();
+
+    int shown = d.windowState().shownCamera;
+    if (s.fileValid[1] && !s.fileValid[0]) {
+        shown = 1;
+    } else if (s.fileValid[0] && !s.fileValid[1]) {
+        shown = 0;
+    }
+    if (shown != d.windowState().shownCamera) {
+        pc_.commands().ExchangeViews(shown);
+    }
+
+    for (int camera = 0; camera < 2; ++camera) {
+        ops.SetPresentationRate(pc_.context(camera), 1); // single mode
+    }
+    const int mainMode = d.glAvailable() ? c.views[0]->preferredDisplayMode() : 2;
+    c.views[0]->SetDisplayMode(mainMode);
+    c.views[1]->SetDisplayMode(5);
+    if (s.fileValid[0]) {
+        ops.SetDisplayMode(pc_.context(0), mainMode);
+        ops.SetKeepAspect(pc_.context(0), d.windowState().keepAspect ? 1 : 0);
+    }
+    if (s.fileValid[1]) {
+        ops.SetDisplayMode(pc_.context(1), 5);
+    }
+
+    checkTimer_.stop();
+    s.openAllowed = true;
+    s.endLatch = false;
+    s.refreshOnTick = true;
+
+    const std::int64_t length = ops.GetFrameCount(pc_.active());
+    pc_.ForEachDisplay([&](PlaybackDisplays& disp) { disp.SetLength(length); });
+    pc_.transport().UpdateSpeedLabel();
+    pc_.commands().MarkViewsHolding();
+    c.controller->EnableForDisplayMode(
+        c.views[static_cast<size_t>(pc_.activeCamera())]->displayMode());
+
+    if (!s.autoPlay) {
+        StartOpenThread();
+    } else {
+        FirstPlay();
+    }
+}
+
+void OpeningSequence::StartOpenThread() {
+    Join(openThread_);
+    PlaybackState& s = pc_.state();
+    // The paths are copied here under the list lock: the list belongs to a
+    // window, and this keeps the thread away from it.
+    const auto [mainPath, rearPath] = PathsOf(s.currentIndex);
+    if (mainPath.empty() && rearPath.empty()) {
+        return;
+    }
+    QObject* target = &pc_.dlg();
+    playcore::SensorSlot* mainSlot = &pc_.context(0).sensor;
+    playcore::SensorSlot* rearSlot = &pc_.context(1).sensor;
+    const std::uint64_t serial = s.openSerial;
+    openThread_ = std::thread([=] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        playcore::PreloadSensorTracks(*mainSlot, *rearSlot, mainPath, rearPath);
+        PostAppMessage(target, UM_OPEN_DONE, static_cast<std::int64_t>(serial), 0);
+    });
+}
+
+void OpeningSequence::StartPreload() {
+    Join(preloadThread_);
+    PlaybackState& s = pc_.state();
+    const int next = s.currentIndex + 1;
+    if (!pc_.IndexValid(next)) {
+        return;
+    }
+    const auto [mainPath, rearPath] = PathsOf(next);
+    playcore::SensorSlot* mainSlot = &pc_.context(0).sensor;
+    playcore::SensorSlot* rearSlot = &pc_.context(1).sensor;
+    preloadThread_ = std::thread(
+        [=] { playcore::PreloadSensorTracks(*mainSlot, *rearSlot, mainPath, rearPath); });
+}
+
+bool OpeningSequence::LoadSensorTracks() {
+    PlaybackState& s = pc_.state();
+    const auto [mainPath, rearPath] = PathsOf(s.currentIndex);
+    const std::string* paths[2] = {&mainPath, &rearPath};
+    for (int camera = 0; camera < 2; ++camera) {
+        player::PlayerContext& ctx = pc_.context(camera);
+        if (!ctx.initialized || !s.fileValid[static_cast<size_t>(camera)]) {
+            continue;
+        }
+        if (pc_.ops().LoadSensorTrack(ctx, *paths[camera])) {
+            s.trackHolder = camera;
+            return true;
+        }
+    }
+    return false;
+}
+
+void OpeningSequence::ReapplySpeedAndVolume() {
+    pc_.transport().ApplyVolume(pc_.state().volume, false);
+    const int code = pc_.active().speedCode;
+    for (int camera = 0; camera < 2; ++camera) {
+        pc_.ops().SetSpeed(pc_.context(camera), code);
+    }
+}
+
+void OpeningSequence::OnOpenDone(std::uint64_t serial) {
+    PlaybackState& s = pc_.state();
+    if (serial != s.openSerial || s.openPending) {
+        return; // a newer open has started
+    }
+    s.movieLoaded = true;
+    pc_.SetWaitState(false);
+    pc_.RefreshButtons();
+    // A recording without a sensor track still plays; its displays stay empty.
+    LoadSensorTracks();
+    ReapplySpeedAndVolume();
+    if (s.autoPlay) {
+        s.autoPlay = false;
+        pc_.transport().StartPlaying();
+    } else {
+        pc_.transport().SetPlayButton(false);
+    }
+    commitTimer_.start();
+    if (pc_.PlayState(1) == 0) {
+        pc_.ops().Repaint(pc_.active());
+    }
+}
+
+void OpeningSequence::FirstPlay() {
+    PlaybackState& s = pc_.state();
+    s.autoPlay = false;
+    if (s.movieLoaded) {
+        pc_.transport().StartPlaying();
+    } else {
+        s.movieLoaded = true;
+        LoadSensorTracks();
+        ReapplySpeedAndVolume();
+        pc_.transport().StartPlaying();
+        commitTimer_.start();
+    }
+    pc_.SetWaitState(false);
+    pc_.RefreshButtons();
+}
+
+void OpeningSequence::OnCommit() {
+    PlaybackState& s = pc_.state();
+    if (!pc_.IndexValid(s.currentIndex)) {
+        return;
+    }
+    CKestrelDlg& d = pc_.dlg();
+    KestrelChildren& c = d.children();
+    const player::PlayerOps& ops = pc_.ops();
+
+    for (int camera = 0; camera < 2; ++camera) {
+        if (pc_.PlayState(camera) != 0) {
+            ops.SetKeepAspect(pc_.context(camera), d.windowState().keepAspect ? 1 : 0);
+        }
+    }
+    int resolution = 0;
+    int width = 0;
+    int height = 0;
+    if (pc_.PlayState(1) != 0 && ops.GetVideoSize(pc_.context(1), &width, &height)) {
+        resolution = height == 720 ? 3 : height == 1080 ? 5 : 0;
+    }
+
+    c.positionSlider->SetPos(0);
+    PlaybackCommit commit;
+    if (s.trackHolder >= 0) {
+        // The track goes into use in the context that loaded it, so the
+        // displays follow whichever camera is shown.
+        player::PlayerContext& holder = pc_.context(s.trackHolder);
+        std::lock_guard lock(holder.lock);
+        commit.sensor = holder.sensor.Commit();
+        commit.committed = holder.sensor.inUse().loaded();
+        commit.track = commit.committed ? &holder.sensor.inUse() : nullptr;
+    }
+    std::optional<playcore::RecordingDescriptor> recording;
+    {
+        std::lock_guard lock(pc_.ListLock());
+        pc_.list()->Update(s.currentIndex, [&](playcore::RecordingDescriptor& rec) {
+            rec.resolutionCode = resolution;
+            commit.sensor.ApplyTo(rec);
+        });
+        recording = pc_.list()->Recording(s.currentIndex);
+    }
+    commit.recording = recording ? &*recording : nullptr;
+    commit.shownCamera = d.windowState().shownCamera;
+    commit.framePeriodMs = ops.GetFramePeriod(pc_.active());
+    commit.frameCount = ops.GetFrameCount(pc_.active());
+    commit.mainFrames = pc_.PlayState(0) != 0 ? ops.GetFrameCountAlias(pc_.context(0)) : 0;
+    commit.rearFrames = pc_.PlayState(1) != 0 ? ops.GetFrameCountAlias(pc_.context(1)) : 0;
+    pc_.ForEachDisplay([&](PlaybackDisplays& disp) { disp.Commit(commit); });
+    if (!commit.committed || d.windowState().layout == Layout::Small) {
+        d.layouter().RefreshMapWindow();
+    }
+    pc_.RefreshButtons();
+    if (pc_.PlayState(pc_.activeCamera()) != 2) {
+        ops.SeekToFrame(pc_.active(), 0);
+    }
+    c.positionSlider->SetRange(0, static_cast<int>(commit.frameCount));
+
+    pc_.transport().UpdateSpeedLabel();
+    const std::int64_t alias = ops.GetFrameCountAlias(pc_.active());
+    pc_.ForEachDisplay([&](PlaybackDisplays& disp) { disp.SetLength(alias); });
+    pc_.transport().ApplyVolume(s.volume, false);
+    pc_.transport().PositionUpdate(0);
+    s.seekTarget = -1;
+    pc_.transport().StartPositionTimer();
+    StartPreload();
+}
+
+void OpeningSequence::OnTimeout() {
+    timeoutTimer_.stop();
+    PlaybackState& s = pc_.state();
+    pc_.SetWaitState(false);
+    s.endOfFolder = false;
+    s.endLatch = false;
+    s.checkSucceeded = false;
+    pc_.RefreshButtons();
+    AllowOpens();
+}
+
+} // namespace kestrel

@@ -1,0 +1,381 @@
+#include "playback/PlaybackCommands.h"
+
+#include "playback/PlaybackCoordinator.h"
+#include "playback/RecordingListPort.h"
+#include "shell/CKestrelDlg.h"
+#include "shell/CPanelHost.h"
+#include "skin/CSkinButton.h"
+#include "skin/CSkinSliderCtrl.h"
+#include "skin/SkinArt.h"
+#include "tools/FileToolFrame.h"
+#include "views/CControllerDlg.h"
+#include "views/CMovieDialog.h"
+#include "views/CMovieStatic.h"
+#include "views/MovieMenuModel.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kFirstFilterCommand = 38700;
+constexpr int kLastFilterCommand = 38705;
+
+constexpr int Cmd(int button) {
+    return kFirstBottomCommand + button;
+}
+
+// The commands the near-end guard refuses (the transport's own check theirs).
+bool Guarded(int id) {
+    switch (id - kFirstBottomCommand) {
+    case BtnStill:
+    case BtnJoin:
+    case BtnEnlarge:
+    case BtnDisplayMode:
+    case BtnFlip:
+    case BtnMirror:
+    case BtnMap:
+    case BtnDelete:
+    case BtnCsv:
+    case BtnCamera:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PlaybackCommands::PlaybackCommands(PlaybackCoordinator& pc) : pc_(pc) {
+    switchWait_.setSingleShot(true);
+    switchWait_.setInterval(500);
+    QObject::connect(&switchWait_, &QTimer::timeout, [this] {
+        auto next = std::move(afterWait_);
+        afterWait_ = nullptr;
+        if (next) {
+            next();
+        }
+    });
+}
+
+bool PlaybackCommands::OnCommand(int id) {
+    Transport& t = pc_.transport();
+    if (Guarded(id) && t.NearEndGuard()) {
+        return true;
+    }
+    switch (id) {
+    case CmdStop:
+        if (pc_.dlg().tools().running()) {
+            pc_.dlg().tools().EndTool();
+        } else {
+            t.ToStart();
+        }
+        return true;
+    case Cmd(BtnPrevious):
+        t.Previous();
+        return true;
+    case CmdPlayPause:
+        t.PlayPause();
+        return true;
+    case CmdSlow:
+        t.ChangeSpeed(false);
+        return true;
+    case CmdFast:
+        t.ChangeSpeed(true);
+        return true;
+    case Cmd(BtnNext):
+        t.Next();
+        return true;
+    case CmdDisplayMode:
+        DisplayModeSwitch();
+        return true;
+    case Cmd(BtnFlip):
+    case CmdMenuFlip:
+        Flip(0);
+        return true;
+    case Cmd(BtnMirror):
+    case CmdMenuMirror:
+        Flip(1);
+        return true;
+    case CmdCameraSwitch:
+        CameraSwitch();
+        return true;
+    default:
+        break;
+    }
+    if (id >= kFirstFilterCommand && id <= kLastFilterCommand) {
+        TriggerFilter(id - kFirstFilterCommand);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Button states.
+
+ButtonInputs PlaybackCommands::CurrentButtonInputs() {
+    CKestrelDlg& d = pc_.dlg();
+    const PlaybackState& s = pc_.state();
+    ButtonInputs in;
+    in.listCount = pc_.ListCount();
+    in.current = s.currentIndex;
+    const int active = pc_.activeCamera();
+    in.playState = pc_.PlayState(active);
+    in.speedCode = pc_.context(active).speedCode;
+    in.movieOpen = pc_.PlayState(0) != 0 || pc_.PlayState(1) != 0;
+    in.glAvailable = d.glAvailable();
+    in.joinForm = s.joinForm;
+    in.mainShown = d.windowState().shownCamera == 0;
+    in.mainValid = s.fileValid[0] && pc_.PlayState(0) != 0;
+    in.rearValid = s.fileValid[1] && pc_.PlayState(1) != 0;
+    in.shownDisplayMode = d.children().views[static_cast<size_t>(active)]->displayMode();
+    in.smallLayout = d.windowState().layout == Layout::Small;
+    in.sourceKind = pc_.list() != nullptr ? pc_.list()->SourceKind() : 0;
+    in.csvAvailable = s.csvAvailable;
+    return in;
+}
+
+void PlaybackCommands::RefreshButtons() {
+    CKestrelDlg& d = pc_.dlg();
+    KestrelChildren& c = d.children();
+    if (!c.created() || pc_.list() == nullptr || d.tools().running()) {
+        return;
+    }
+    for (CSkinButton* b : c.captionButtons) {
+        b->setEnabled(true);
+    }
+    const ButtonInputs in = CurrentButtonInputs();
+    const std::array<bool, kButtonCount> on = ComputeButtonStates(in);
+    for (int i = 0; i < kButtonCount; ++i) {
+        c.bottomButtons[static_cast<size_t>(i)]->setEnabled(on[static_cast<size_t>(i)]);
+    }
+    c.controller->EnableForDisplayMode(in.listCount > 0 && in.movieOpen ? in.shownDisplayMode : 0);
+    c.info->setEnabled(true);
+    pc_.list()->SetEnabled(true);
+}
+
+void PlaybackCommands::SetJoinForm(int sourceKind) {
+    CKestrelDlg& d = pc_.dlg();
+    const bool join = sourceKind <= 1 || d.windowState().fullScreen;
+    pc_.state().joinForm = join;
+    CSkinButton* b = d.children().bottomButtons[BtnJoin];
+    b->SetImages(join ? BmpJoin : BmpConvert);
+    b->SetTexts(d.ui().Text(join ? 1 : 170));
+    b->update();
+    RefreshButtons();
+}
+
+// ---------------------------------------------------------------------------
+// Views.
+
+void PlaybackCommands::StopViewMotion() {
+    for (CMovieStatic* view : pc_.dlg().children().views) {
+        view->ResetDrag();
+        view->inertia().Stop();
+    }
+}
+
+void PlaybackCommands::MarkViewsHolding() {
+    KestrelChildren& c = pc_.dlg().children();
+    const bool holds[2] = {pc_.PlayState(0) != 0, pc_.PlayState(1) != 0};
+    for (int camera = 0; camera < 2; ++camera) {
+        c.views[static_cast<size_t>(camera)]->SetHoldsMovie(holds[camera], holds[1 - camera]);
+    }
+}
+
+void PlaybackCommands::CloseMovies() {
+    PlaybackState& s = pc_.state();
+    pc_.transport().StopPositionTimer();
+    pc_.ForEachDisplay([](PlaybackDisplays& d) { d.ReleaseTrack(); });
+    for (int camera = 0; camera < 2; ++camera) {
+        player::PlayerContext& ctx = pc_.context(camera);
+        if (ctx.initialized) {
+            pc_.ops().ReleaseSensorTrack(ctx);
+            pc_.ops().Close(ctx);
+        }
+        s.fileValid[static_cast<size_t>(camera)] = false;
+    }
+    s.movieLoaded = false;
+    s.trackHolder = -1;
+    s.seekTarget = -1;
+    s.endLatch = false;
+    s.guardDisabled = false;
+    pc_.dlg().children().positionSlider->SetSliderEnabled(true);
+    MarkViewsHolding();
+}
+
+void PlaybackCommands::SetEnlarge(bool on) {
+    for (CMovieStatic* view : pc_.dlg().children().views) {
+        view->SetEnlarge(on);
+    }
+    pc_.dlg().children().controller->SetButtonsVisible(!on);
+}
+
+void PlaybackCommands::ExchangeViews(int camera) {
+    CKestrelDlg& d = pc_.dlg();
+    KestrelChildren& c = d.children();
+    WindowState& w = d.windowState();
+    if (w.shownCamera == camera) {
+        return;
+    }
+    const int old = w.shownCamera;
+    CMovieStatic* shown = c.views[static_cast<size_t>(camera)];
+    CMovieStatic* parked = c.views[static_cast<size_t>(old)];
+    shown->hide();
+    w.shownCamera = camera;
+    parked->setParent(c.movieWindow.get());
+    parked->setGeometry(0, 20, 640, 360);
+    parked->show();
+    d.ApplyLayout();
+    c.controller->SetCamera(&d.cameraPort(camera), &d.moment(camera));
+    if (pc_.PlayState(camera) != 0) {
+        pc_.ops().ReapplyZoomPan(pc_.context(camera));
+    }
+    shown->show();
+    d.layouter().RefreshMapWindow();
+    c.movieWindow->setWindowTitle(d.ui().Text(old == 1 ? 165 : 164));
+    pc_.state().seekTarget = -1;
+}
+
+void PlaybackCommands::CameraSwitch() {
+    PlaybackState& s = pc_.state();
+    if (afterWait_ || switchWait_.isActive()) {
+        return; // the previous switch still waits for its picture
+    }
+    CKestrelDlg& d = pc_.dlg();
+    const player::PlayerOps& ops = pc_.ops();
+    const int old = d.windowState().shownCamera;
+    const int state = pc_.PlayState(old);
+    player::PlayerContext& oldCtx = pc_.context(old);
+    const std::int64_t position = state != 0 ? ops.GetPosition(oldCtx) : 0;
+    const int next = 1 - old;
+    if (!s.fileValid[static_cast<size_t>(next)] || pc_.PlayState(next) == 0) {
+        return;
+    }
+    player::PlayerContext& newCtx = pc_.context(next);
+    const int margin = EndMargin(oldCtx.framePeriod, oldCtx.speedCode);
+    const std::int64_t target =
+        std::max<std::int64_t>(0, CameraSwitchTarget(position, ops.GetFrameCount(newCtx), margin));
+
+    const bool newPlaying = pc_.PlayState(next) == 2;
+    if (newPlaying) {
+        ops.Pause(newCtx);
+    }
+    ExchangeViews(next);
+    if (newPlaying) {
+        ops.Play(newCtx);
+    }
+
+    switch (state) {
+    case 1:
+        ops.Play(newCtx);
+        ops.Stop(newCtx);
+        ops.SeekToFrame(newCtx, 0);
+        pc_.transport().PositionUpdate(0);
+        afterWait_ = [this, old] { FinishCameraSwitch(old); };
+        switchWait_.start();
+        return;
+    case 2:
+        ops.Play(newCtx);
+        pc_.transport().FrameSeek(next, target);
+        break;
+    case 3:
+        ops.Play(newCtx);
+        ops.Pause(newCtx);
+        ops.SeekToFrame(newCtx, target);
+        pc_.transport().PositionUpdate(target);
+        afterWait_ = [this, old] { FinishCameraSwitch(old); };
+        switchWait_.start();
+        return;
+    default:
+        break;
+    }
+    FinishCameraSwitch(old);
+}
+
+void PlaybackCommands::FinishCameraSwitch(int oldCamera) {
+    if (pc_.PlayState(oldCamera) == 2) {
+        pc_.ops().Pause(pc_.context(oldCamera));
+    }
+    pc_.dlg().children().controller->EnableForDisplayMode(
+        pc_.dlg().children().views[static_cast<size_t>(pc_.activeCamera())]->displayMode());
+    RefreshButtons();
+    pc_.transport().ApplyVolume(pc_.state().volume, false);
+}
+
+void PlaybackCommands::DisplayModeSwitch() {
+    CKestrelDlg& d = pc_.dlg();
+    KestrelChildren& c = d.children();
+    const int mode = NextDisplayMode(c.controller->displayMode(), d.glAvailable());
+    c.views[0]->SetPreferredDisplayMode(mode);
+    d.setUpdatesEnabled(false);
+    c.views[0]->SetDisplayMode(mode);
+    d.ApplyLayout();
+    const bool holds = pc_.PlayState(0) != 0;
+    if (holds && d.windowState().keepAspect) {
+        pc_.ops().SetKeepAspect(pc_.context(0), 1);
+    }
+    RefreshButtons();
+    d.layouter().RefreshMapWindow();
+    if (holds) {
+        pc_.ops().SetDisplayMode(pc_.context(0), mode);
+    }
+    c.controller->EnableForDisplayMode(mode);
+    d.setUpdatesEnabled(true);
+}
+
+void PlaybackCommands::Flip(int camera) {
+    KestrelChildren& c = pc_.dlg().children();
+    CMovieStatic* view = c.views[static_cast<size_t>(camera)];
+    player::PlayerContext& ctx = pc_.context(camera);
+    if (pc_.PlayState(camera) != 0) {
+        pc_.ops().ToggleFlip(ctx);
+        pc_.ops().Repaint(ctx);
+    }
+    view->update();
+}
+
+void PlaybackCommands::TriggerFilter(int index) {
+    RecordingListPort* list = pc_.list();
+    if (list == nullptr) {
+        return;
+    }
+    list->ToggleTriggerFilter(index);
+    if (list->Count() == 0) {
+        BrowseReset();
+    }
+    RefreshButtons();
+}
+
+void PlaybackCommands::BrowseReset() {
+    PlaybackState& s = pc_.state();
+    pc_.opening().Cancel();
+    pc_.transport().StopPlayback();
+    SetEnlarge(false);
+    s.csvAvailable = false;
+    pc_.transport().ResetToNormalSpeed();
+    {
+        std::lock_guard lock(pc_.ListLock());
+        CloseMovies();
+        if (pc_.dlg().windowState().shownCamera != 0) {
+            ExchangeViews(0);
+        }
+        s.currentIndex = -1;
+        s.autoPlay = false;
+        s.endOfFolder = false;
+        s.pausedAtEnd = false;
+    }
+    pc_.transport().SetPlayButton(false);
+    pc_.transport().ShowPosition(0);
+    pc_.ForEachDisplay([](PlaybackDisplays& d) { d.Clear(); });
+}
+
+void PlaybackCommands::BrowseLoaded(int kind) {
+    PlaybackState& s = pc_.state();
+    s.sourceKind = kind;
+    SetJoinForm(kind);
+    pc_.dlg().layouter().RefreshMapWindow();
+    s.csvAvailable = kind == 1 && pc_.ListCount() > 0;
+    RefreshButtons();
+}
+
+} // namespace kestrel

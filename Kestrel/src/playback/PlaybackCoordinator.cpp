@@ -1,0 +1,178 @@
+#include "playback/PlaybackCoordinator.h"
+
+#include "playback/RecordingListPort.h"
+#include "shell/CKestrelDlg.h"
+#include "skin/CSkinButton.h"
+#include "tools/FileToolFrame.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+namespace kestrel {
+
+PlaybackCoordinator::PlaybackCoordinator(CKestrelDlg& dlg)
+    : d_(dlg), opening_(*this), transport_(*this), commands_(*this) {}
+
+PlaybackCoordinator::~PlaybackCoordinator() {
+    opening_.JoinThreads();
+    SetWaitState(false);
+}
+
+int PlaybackCoordinator::activeCamera() const {
+    return d_.windowState().shownCamera;
+}
+
+player::PlayerContext& PlaybackCoordinator::context(int camera) {
+    return d_.context(camera);
+}
+
+const player::PlayerOps& PlaybackCoordinator::ops() const {
+    return d_.ops();
+}
+
+int PlaybackCoordinator::PlayState(int camera) {
+    const player::PlayerContext& ctx = context(camera);
+    return ctx.initialized ? ctx.playState.load() : 0;
+}
+
+std::recursive_mutex& PlaybackCoordinator::ListLock() {
+    return list_ != nullptr ? list_->ListLock() : ownListLock_;
+}
+
+int PlaybackCoordinator::ListCount() const {
+    return list_ != nullptr ? list_->Count() : 0;
+}
+
+void PlaybackCoordinator::AddDisplays(PlaybackDisplays* displays) {
+    if (displays != nullptr &&
+        std::find(displays_.begin(), displays_.end(), displays) == displays_.end()) {
+        displays_.push_back(displays);
+    }
+}
+
+void PlaybackCoordinator::RemoveDisplays(PlaybackDisplays* displays) {
+    displays_.erase(std::remove(displays_.begin(), displays_.end(), displays), displays_.end());
+}
+
+void PlaybackCoordinator::DisableAllButtons() {
+    for (CSkinButton* b : d_.children().bottomButtons) {
+        if (b != nullptr) {
+            b->setEnabled(false);
+        }
+    }
+}
+
+void PlaybackCoordinator::SetWaitState(bool on) {
+    if (state_.waitState == on) {
+        return;
+    }
+    state_.waitState = on;
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void PlaybackCoordinator::OnRowSelected(int index, bool user) {
+    if (shutDown_ || list_ == nullptr || !IndexValid(index) || d_.tools().running()) {
+        return;
+    }
+    {
+        std::lock_guard lock(ListLock());
+        state_.currentIndex = index;
+    }
+    if (user) {
+        // A recording the user picks plays as soon as it is open.
+        state_.autoPlay = true;
+        state_.pausedAtEnd = false;
+        state_.endOfFolder = false;
+    }
+    opening_.Request(true, true, false);
+}
+
+bool PlaybackCoordinator::OnMessage(const AppMessage& m) {
+    if (shutDown_) {
+        return false;
+    }
+    switch (m.id()) {
+    case UM_OPEN_DONE:
+        opening_.OnOpenDone(static_cast<std::uint64_t>(m.wParam()));
+        return true;
+    case UM_STEP_FRAME:
+        transport_.StepTo(m.lParam());
+        return true;
+    case UM_STEP_END:
+        transport_.OnMovieEnd(activeCamera());
+        return true;
+    case UM_SLIDER_PRESS:
+        transport_.SliderPress(static_cast<int>(m.wParam()), static_cast<int>(m.lParam()));
+        return true;
+    case UM_SLIDER_MOVE:
+        transport_.SliderMove(static_cast<int>(m.wParam()), static_cast<int>(m.lParam()));
+        return true;
+    case UM_SLIDER_RELEASE:
+        transport_.SliderRelease(static_cast<int>(m.wParam()), static_cast<int>(m.lParam()));
+        return true;
+    case UM_GRAPH_CLICK:
+        if (!transport_.EventJump(true, transport_.lastFrame())) {
+            transport_.EventJump(true, ops().GetFrameCount(active()) + 1);
+        }
+        return true;
+    case UM_GRAPH_RCLICK:
+        if (!transport_.EventJump(false, transport_.lastFrame())) {
+            transport_.EventJump(false, -1);
+        }
+        return true;
+    case UM_FOLDER_SELECTED:
+        transport_.OnFolderSelected();
+        return true;
+    case UM_SOURCE_GONE:
+        transport_.OnSourceGone();
+        return true;
+    case UM_LIST_CLICK:
+        OnRowSelected(static_cast<int>(m.lParam()), m.wParam() != 0);
+        return true;
+    case UM_PROGRESS:
+        d_.tools().OnProgress(m.wParam(), m.lParam());
+        return true;
+    case UM_TOOL_DONE:
+        d_.tools().OnToolDone();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PlaybackCoordinator::OnCommand(int commandId) {
+    if (shutDown_) {
+        return false;
+    }
+    return commands_.OnCommand(commandId);
+}
+
+void PlaybackCoordinator::ShutDown() {
+    if (shutDown_) {
+        return;
+    }
+    commands_.StopViewMotion();
+    opening_.Cancel();
+    transport_.StopPlayback();
+    transport_.StopPositionTimer();
+    shutDown_ = true;
+    opening_.JoinThreads();
+    {
+        std::lock_guard lock(ListLock());
+        for (int camera = 0; camera < 2; ++camera) {
+            player::PlayerContext& ctx = context(camera);
+            if (ctx.initialized) {
+                ops().ReleaseSensorTrack(ctx);
+            }
+        }
+    }
+    { std::lock_guard map(state_.mapDataLock); }
+    state_.movieLoaded = false;
+}
+
+} // namespace kestrel

@@ -1,0 +1,96 @@
+// Playback coordination of the main window: the opening sequence, the
+// transport and the commands that change what is shown, over the two player
+// contexts the main window owns. The main window routes its messages,
+// commands and the movie views' reports here; the parts share one
+// PlaybackState and reach the file manager through a RecordingListPort and
+// the graph, panel and map through registered PlaybackDisplays.
+#pragma once
+
+#include "playback/OpeningSequence.h"
+#include "playback/PlaybackCommands.h"
+#include "playback/PlaybackDisplays.h"
+#include "playback/PlaybackState.h"
+#include "playback/Transport.h"
+#include "shell/AppMessage.h"
+
+#include <player/PlayerContext.h>
+#include <player/PlayerOps.h>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace kestrel {
+
+class CKestrelDlg;
+class RecordingListPort;
+
+class PlaybackCoordinator {
+public:
+    explicit PlaybackCoordinator(CKestrelDlg& dlg);
+    ~PlaybackCoordinator();
+    PlaybackCoordinator(const PlaybackCoordinator&) = delete;
+    PlaybackCoordinator& operator=(const PlaybackCoordinator&) = delete;
+
+    // True when the message was one of playback's.
+    bool OnMessage(const AppMessage& message);
+    // True when the command was carried out (or refused) here.
+    bool OnCommand(int commandId);
+    void OnViewReady(int camera) { opening_.OnViewReady(camera); }
+    void OnViewEnd(int camera) { transport_.OnMovieEnd(camera); }
+    // A row of the recording list was selected (by the user when `user`).
+    void OnRowSelected(int index, bool user);
+
+    void SetRecordingList(RecordingListPort* list) { list_ = list; }
+    RecordingListPort* list() const { return list_; }
+    void AddDisplays(PlaybackDisplays* displays);
+    void RemoveDisplays(PlaybackDisplays* displays);
+    template <typename F> void ForEachDisplay(F f) {
+        for (PlaybackDisplays* d : displays_) {
+            f(*d);
+        }
+    }
+
+    // Stops playback, closes both movies and waits for every thread.
+    void ShutDown();
+
+    PlaybackState& state() { return state_; }
+    const PlaybackState& state() const { return state_; }
+    OpeningSequence& opening() { return opening_; }
+    Transport& transport() { return transport_; }
+    PlaybackCommands& commands() { return commands_; }
+    CKestrelDlg& dlg() { return d_; }
+
+    // The camera the playback operations address (single mode: the one shown).
+    int activeCamera() const;
+    player::PlayerContext& context(int camera);
+    player::PlayerContext& active() { return context(activeCamera()); }
+    const player::PlayerOps& ops() const;
+    // Play state of a context (0 when it is not open).
+    int PlayState(int camera);
+    // Rows of the displayed list (0 without a list).
+    int ListCount() const;
+    bool IndexValid(int index) const { return index >= 0 && index < ListCount(); }
+
+    // The list lock (the file manager's; guards the list, the current index
+    // and every open, before any context lock). Recursive: the next-recording
+    // step holds it while the open request takes it again.
+    std::recursive_mutex& ListLock();
+
+    void RefreshButtons() { commands_.RefreshButtons(); }
+    void DisableAllButtons();
+    void SetWaitState(bool on);
+
+private:
+    CKestrelDlg& d_;
+    PlaybackState state_;
+    RecordingListPort* list_ = nullptr;
+    std::recursive_mutex ownListLock_; // while no list is set
+    std::vector<PlaybackDisplays*> displays_;
+    OpeningSequence opening_;
+    Transport transport_;
+    PlaybackCommands commands_;
+    bool shutDown_ = false;
+};
+
+} // namespace kestrel

@@ -1,0 +1,60 @@
+// The pure rules of playback coordination: the end margin of the near-end
+// guard, the speed label, the arrival test of a pending seek, the camera
+// switch target, the display-mode cycle and the button-state table.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace kestrel {
+
+// Frames before the end within which the guarded commands are refused:
+// truncate(d * 1000 / 29.1 / period) with d = 40 at speed 2, 80 at speed 4,
+// else 20; a period of 0 counts as 34.364262 ms.
+int EndMargin(float framePeriodMs, int speedCode);
+
+// Whether a playing movie at `position` of `frameCount` frames is within the
+// end margin (a frame count of 0 never is).
+bool WithinEndMargin(std::int64_t position, std::int64_t frameCount, float framePeriodMs,
+                     int speedCode);
+
+// "再生速度x0.25" ... "再生速度x4.0" for the codes -4, -2, 1, 2, 4; "" otherwise.
+QString SpeedLabel(int speedCode);
+
+// Whether the player has arrived near a pending seek target: the target t
+// and the position p satisfy t - (n / 1000 + 100) < p < t + (n / 1000 + 100).
+bool NearSeekTarget(std::int64_t position, std::int64_t target, std::int64_t frameCount);
+
+// The frame the new camera continues at: min(position, its frame count - 2 * margin).
+std::int64_t CameraSwitchTarget(std::int64_t position, std::int64_t newFrameCount, int margin);
+
+// The display-mode cycle 1 -> 3 -> 2 -> 4 -> 1 (anything else -> 1); always 2
+// without the OpenGL models.
+int NextDisplayMode(int mode, bool glAvailable);
+
+// The inputs of the button-state refresh.
+struct ButtonInputs {
+    int listCount = 0;
+    int current = -1;
+    int playState = 0; // of the active context; 0 when not open
+    int speedCode = 1;
+    bool movieOpen = false; // the main or the rear context holds a movie
+    bool glAvailable = true;
+    bool joinForm = true;
+    bool mainShown = true;
+    bool mainValid = false;
+    bool rearValid = false;
+    int shownDisplayMode = 0;
+    bool smallLayout = true;
+    int sourceKind = 0; // 3: single files
+    bool csvAvailable = false;
+};
+
+inline constexpr int kButtonCount = 18;
+
+// Enabled state of each bottom button (index 0..17).
+std::array<bool, kButtonCount> ComputeButtonStates(const ButtonInputs& in);
+
+} // namespace kestrel

@@ -1,0 +1,54 @@
+// The coordination state of playback that the opening sequence, the
+// transport and the commands share (one object, owned by the playback
+// coordinator, user-interface thread only unless a member says otherwise).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+namespace kestrel {
+
+struct PlaybackState {
+    // The map-data lock: guards the event data handed to the map and the graph's
+    // event list while the event jump reads it.
+    std::mutex mapDataLock;
+
+    int currentIndex = -1; // under the list lock
+    bool movieLoaded = false;
+    bool waitState = false;
+    // Open sequence.
+    bool openAllowed = true;
+    bool openPending = false; // a request came in while an open was under way
+    int openingIndex = -1;
+    int openedIndex = -1; // the index the last successful check opened
+    bool checkSucceeded = false;
+    int readyCount = 0;
+    std::array<bool, 2> fileValid{};
+    int trackHolder = -1;
+    bool parkingKind = false;
+    std::uint64_t openSerial = 0; // raised by every check; UM_OPEN_DONE carries it
+    // Continuous playback.
+    bool autoPlay = false;    // play when the open completes
+    bool endOfFolder = false; // the last recording of the list was reached
+    bool pausedAtEnd = false; // the last recording of the last folder was reopened
+    bool endActionRunning = false;
+    bool endLatch = false; // near-end guard latched
+    bool guardDisabled = false;
+    bool refreshOnTick = false;
+    bool userStarted = false;
+    bool openFailure = false; // the open check showed its failure message
+    // Volume and seeking.
+    int volume = 65535;
+    int ramp = 0;
+    std::int64_t seekTarget = -1;
+    int sliderMemory = 0;
+    bool sliderThumbPress = false;
+    // Commands.
+    bool csvAvailable = false;
+    bool joinForm = true;
+    int sourceKind = 0;
+    bool switchingCamera = false; // a camera switch waits for its new camera
+};
+
+} // namespace kestrel

@@ -1,0 +1,646 @@
+#include "playback/Transport.h"
+
+#include "playback/PlaybackCoordinator.h"
+#include "playback/PlaybackRules.h"
+#include "playback/RecordingListPort.h"
+#include "shell/CContainerDialog.h"
+#include "shell/CKestrelDlg.h"
+#include "skin/CSkinButton.h"
+#include "skin/CSkinSliderCtrl.h"
+#include "views/CMovieStatic.h"
+
+#include <playcore/Settings.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kSpeedCodes[] = {-4, -2, 1, 2, 4};
+
+int NextSpeedCode(int code, bool faster) {
+    const int* begin = std::begin(kSpeedCodes);
+    const int* end = std::end(kSpeedCodes);
+    const int* at = std::find(begin, end, code);
+    if (at == end) {
+        return 1;
+    }
+    if (faster) {
+        return at + 1 == end ? code : *(at + 1);
+    }
+    return at == begin ? code : *(at - 1);
+}
+
+} // namespace
+
+Transport::Transport(PlaybackCoordinator& pc) : pc_(pc) {
+    positionTimer_.setInterval(100);
+    QObject::connect(&positionTimer_, &QTimer::timeout, [this] { OnPositionTimer(); });
+    fadeTimer_.setInterval(60);
+    QObject::connect(&fadeTimer_, &QTimer::timeout, [this] { OnFade(); });
+    wakeTimer_.setSingleShot(true);
+    wakeTimer_.setInterval(100);
+    QObject::connect(&wakeTimer_, &QTimer::timeout, [this] {
+        pc_.dlg().update();
+        for (int camera = 0; camera < 2; ++camera) {
+            if (pc_.PlayState(camera) != 0) {
+                pc_.ops().Repaint(pc_.context(camera));
+            }
+        }
+    });
+    // The wait after a speed reset must not hold the window: the pause
+    // follows on a timer, in the same order.
+    pauseTimer_.setSingleShot(true);
+    pauseTimer_.setInterval(100);
+    QObject::connect(&pauseTimer_, &QTimer::timeout, [this] {
+        pc_.ops().Pause(pc_.active());
+        SetPlayStateForMap(3);
+        UpdateSpeedLabel();
+        SetPlayButton(false);
+        pc_.RefreshButtons();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+void Transport::PlayPause() {
+    PlaybackState& s = pc_.state();
+    s.userStarted = true;
+    if (!s.movieLoaded || pauseTimer_.isActive()) {
+        return;
+    }
+    if (pc_.PlayState(pc_.activeCamera()) == 2) {
+        if (NearEndGuard()) {
+            return;
+        }
+        if (pc_.active().speedCode != 1) {
+            ResetToNormalSpeed();
+            pauseTimer_.start();
+            return;
+        }
+        pc_.ops().Pause(pc_.active());
+        SetPlayStateForMap(3);
+        UpdateSpeedLabel();
+        SetPlayButton(false);
+        pc_.RefreshButtons();
+        return;
+    }
+    ApplyVolume(s.volume, false);
+    s.pausedAtEnd = false;
+    StartPlaying();
+}
+
+void Transport::StartPlaying() {
+    const int started = pc_.ops().Play(pc_.active());
+    if (started == 0) {
+        pc_.state().autoPlay = true; // the topology is not ready yet
+    }
+    SetPlayStateForMap(2);
+    SetPlayButton(started != 0);
+    UpdateSpeedLabel();
+    pc_.RefreshButtons();
+}
+
+void Transport::ChangeSpeed(bool faster) {
+    if (NearEndGuard()) {
+        return;
+    }
+    const int code = pc_.active().speedCode;
+    const int next = NextSpeedCode(code, faster);
+    if (next == code) {
+        return;
+    }
+    for (int camera = 0; camera < 2; ++camera) {
+        pc_.ops().SetSpeed(pc_.context(camera), next);
+    }
+    pc_.RefreshButtons();
+    UpdateSpeedLabel();
+}
+
+void Transport::ToStart() {
+    if (NearEndGuard()) {
+        return;
+    }
+    ResetToNormalSpeed();
+    ApplyVolume(pc_.state().volume, false);
+    UpdateSpeedLabel();
+    pc_.ops().SeekToFrame(pc_.active(), 0);
+    PositionUpdate(0);
+    SetPlayStateForMap(1);
+    pc_.ops().Stop(pc_.active());
+    SetPlayButton(false);
+    pc_.RefreshButtons();
+}
+
+void Transport::OpenAt(int index, bool resetGraph) {
+    PlaybackState& s = pc_.state();
+    s.currentIndex = index;
+    if (QWidget* grabber = QWidget::mouseGrabber()) {
+        grabber->releaseMouse();
+    }
+    pc_.list()->SelectRow(index);
+    ShowPosition(0);
+    pc_.opening().Request(true, resetGraph, false);
+}
+
+void Transport::Previous() {
+    if (NearEndGuard()) {
+        return;
+    }
+    pc_.ops().Pause(pc_.active());
+    pc_.ops().Stop(pc_.active());
+    pc_.commands().StopViewMotion();
+    PlaybackState& s = pc_.state();
+    std::lock_guard lock(pc_.ListLock());
+    if (s.currentIndex > 0 && pc_.list() != nullptr) {
+        OpenAt(s.currentIndex - 1, true);
+        return;
+    }
+    ResetToNormalSpeed();
+    pc_.ops().Stop(pc_.active());
+    pc_.ops().SeekToFrame(pc_.active(), 0);
+    for (CMovieStatic* view : pc_.dlg().children().views) {
+        view->update();
+    }
+    PositionUpdate(0);
+    SetPlayButton(false);
+    pc_.RefreshButtons();
+}
+
+void Transport::Next() {
+    if (NearEndGuard()) {
+        return;
+    }
+    pc_.ops().Pause(pc_.active());
+    pc_.ops().Stop(pc_.active());
+    SetPlayButton(false);
+    NextRecordingStep();
+}
+
+void Transport::NextRecordingStep() {
+    pc_.commands().StopViewMotion();
+    PlaybackState& s = pc_.state();
+    RecordingListPort* list = pc_.list();
+    if (list == nullptr) {
+        return;
+    }
+    std::lock_guard lock(pc_.ListLock());
+    if (s.currentIndex + 1 < list->Count()) {
+        s.pausedAtEnd = false;
+        OpenAt(s.currentIndex + 1, true);
+        return;
+    }
+    if (list->HasNextFolder()) {
+        pc_.ops().Pause(pc_.active());
+        ApplyVolume(s.volume, false);
+        UpdateSpeedLabel();
+        if (!s.endActionRunning) {
+            pc_.ops().Stop(pc_.active());
+        }
+    } else {
+        // The end of the last folder: back to the start of this recording, stopped.
+        ResetToNormalSpeed();
+        s.pausedAtEnd = true;
+        s.autoPlay = false;
+        pc_.opening().Request(true, false, false);
+        pc_.ops().Stop(pc_.active());
+        SetPlayButton(false);
+    }
+    s.endOfFolder = true;
+}
+
+void Transport::OnMovieEnd(int camera) {
+    PlaybackState& s = pc_.state();
+    if (s.pausedAtEnd || !s.movieLoaded || camera != pc_.activeCamera() || pc_.list() == nullptr) {
+        return;
+    }
+    s.endActionRunning = true;
+    s.autoPlay = true; // continuous playback: the next recording plays when opened
+    NextRecordingStep();
+    s.endActionRunning = false;
+    if (s.endOfFolder) {
+        MoveToNextFolder();
+    }
+}
+
+void Transport::MoveToNextFolder() {
+    PlaybackState& s = pc_.state();
+    if (pc_.list() != nullptr && pc_.list()->SelectNextFolder()) {
+        return; // UM_FOLDER_SELECTED continues there
+    }
+    s.endOfFolder = false;
+    s.autoPlay = false;
+    pc_.commands().SetEnlarge(false);
+    if (pc_.dlg().windowState().fullScreen) {
+        pc_.dlg().LeaveFullScreen();
+    } else {
+        pc_.dlg().ApplyLayout();
+    }
+    pc_.RefreshButtons();
+}
+
+void Transport::OnFolderSelected() {
+    PlaybackState& s = pc_.state();
+    RecordingListPort* list = pc_.list();
+    if (list == nullptr) {
+        return;
+    }
+    const bool continuing = s.endOfFolder;
+    {
+        std::lock_guard lock(pc_.ListLock());
+        StopPlayback();
+        if (!continuing) {
+            ResetToNormalSpeed();
+            s.autoPlay = false;
+        }
+        pc_.opening().Cancel();
+        pc_.commands().CloseMovies();
+        pc_.ForEachDisplay([](PlaybackDisplays& d) { d.Clear(); });
+        s.currentIndex = -1;
+        int count = list->LoadSelectedFolder();
+        SetPlayButton(false);
+        pc_.RefreshButtons();
+        if (count == 0 && continuing) {
+            while (count == 0 && list->LoadNextFolder(&count)) {
+            }
+        }
+        if (count > 0) {
+            s.endOfFolder = false;
+            list->SelectFirstRow();
+            return;
+        }
+    }
+    if (continuing) {
+        s.endOfFolder = false;
+        s.autoPlay = false;
+        pc_.commands().SetEnlarge(false);
+        pc_.dlg().ApplyLayout();
+        pc_.RefreshButtons();
+    }
+}
+
+void Transport::OnSourceGone() {
+    PlaybackState& s = pc_.state();
+    CKestrelDlg& d = pc_.dlg();
+    pc_.opening().Cancel();
+    {
+        std::lock_guard lock(pc_.ListLock());
+        StopPlayback();
+        ResetToNormalSpeed();
+        pc_.commands().CloseMovies();
+        if (d.windowState().shownCamera != 0) {
+            pc_.commands().ExchangeViews(0);
+        }
+        s.currentIndex = -1;
+        s.autoPlay = false;
+        s.endOfFolder = false;
+        s.pausedAtEnd = false;
+        s.csvAvailable = false;
+        if (pc_.list() != nullptr) {
+            pc_.list()->Clear();
+        }
+    }
+    if (d.children().mapWindow != nullptr) {
+        d.children().mapWindow->hide();
+    }
+    SetPlayButton(false);
+    for (int camera = 0; camera < 2; ++camera) {
+        d.moment(camera).zoom = 0.0f;
+        d.children().views[static_cast<size_t>(camera)]->SetZoomFactor(1.0f);
+    }
+    if (d.windowState().fullScreen) {
+        d.LeaveFullScreen();
+    }
+    d.children().positionSlider->SetRange(0, 0);
+    ShowPosition(0);
+    pc_.ForEachDisplay([](PlaybackDisplays& disp) { disp.Clear(); });
+    pc_.RefreshButtons();
+    // Run from the removed medium: nothing left to run from.
+    const std::filesystem::path self = QCoreApplication::applicationFilePath().toStdString();
+    std::error_code ec;
+    if (!std::filesystem::exists(self, ec)) {
+        d.ShutDown();
+        QCoreApplication::exit(0);
+    }
+}
+
+bool Transport::EventJump(bool previous, std::int64_t target) {
+    PlaybackState& s = pc_.state();
+    if (!s.movieLoaded) {
+        return true; // nothing happens, and no second search either
+    }
+    std::int64_t frame = 0;
+    bool found = false;
+    {
+        std::lock_guard lock(s.mapDataLock);
+        pc_.ForEachDisplay([&](PlaybackDisplays& d) {
+            if (!found) {
+                found = d.FindEvent(previous, target, &frame);
+            }
+        });
+    }
+    if (!found) {
+        return false;
+    }
+    FrameSeek(2, frame);
+    if (pc_.PlayState(pc_.activeCamera()) == 1) {
+        pc_.ops().Pause(pc_.active());
+    }
+    pc_.RefreshButtons();
+    return true;
+}
+
+void Transport::StepTo(std::int64_t frame) {
+    pc_.ops().SeekToFrame(pc_.active(), frame);
+    PositionUpdate(frame);
+}
+
+void Transport::FrameSeek(int selector, std::int64_t f) {
+    const int camera = selector == 2 ? pc_.activeCamera() : selector;
+    const int state = pc_.PlayState(camera);
+    if (state == 0) {
+        return;
+    }
+    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    const std::int64_t length = slider->maximum();
+    const int speed = pc_.active().speedCode;
+    const int guard = speed == 2 ? 40 : speed == 4 ? 80 : 20;
+    const std::int64_t target = std::min(f, length - guard);
+    std::int64_t shown = std::min(f, length - 1);
+    shown = std::max<std::int64_t>(shown, slider->minimum());
+    const int margin = EndMargin(pc_.active().framePeriod, speed);
+    if (state == 2) {
+        pc_.ops().Pause(pc_.context(camera));
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (pc_.PlayState(i) == 0) {
+            continue;
+        }
+        const std::int64_t to =
+            std::min(pc_.ops().GetFrameCount(pc_.context(i)) - 2 * margin, target);
+        if (to >= 0) {
+            pc_.ops().SeekToFrame(pc_.context(i), to);
+        }
+    }
+    PositionUpdate(shown);
+    if (state == 2) {
+        pc_.ops().Play(pc_.context(camera));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sliders and volume.
+
+void Transport::SliderPress(int sliderId, int position) {
+    PlaybackState& s = pc_.state();
+    if (s.waitState || sliderId != kPositionSliderId || !s.movieLoaded) {
+        return;
+    }
+    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    pc_.ops().SetVolume(pc_.active(), 0);
+    s.sliderMemory = pc_.PlayState(pc_.activeCamera());
+    if (s.sliderMemory != 3) {
+        pc_.ops().Pause(pc_.active());
+    }
+    s.sliderThumbPress = !slider->pressOffThumb();
+    if (!s.sliderThumbPress) {
+        SliderSeek(position);
+    }
+}
+
+void Transport::SliderMove(int sliderId, int position) {
+    PlaybackState& s = pc_.state();
+    if (s.waitState) {
+        return;
+    }
+    if (sliderId == kPositionSliderId) {
+        if (s.movieLoaded && s.sliderThumbPress) {
+            PositionUpdate(position);
+        }
+    } else if (sliderId == kVolumeSliderId) {
+        ApplyVolume(position);
+    }
+}
+
+void Transport::SliderRelease(int sliderId, int position) {
+    PlaybackState& s = pc_.state();
+    if (s.waitState) {
+        return;
+    }
+    if (sliderId == kPositionSliderId) {
+        if (s.movieLoaded && s.sliderThumbPress) {
+            s.sliderThumbPress = false;
+            SliderSeek(position);
+        }
+    } else if (sliderId == kVolumeSliderId) {
+        ApplyVolume(position);
+    }
+}
+
+void Transport::SliderSeek(int position) {
+    PlaybackState& s = pc_.state();
+    player::PlayerContext& active = pc_.active();
+    const int margin = EndMargin(active.framePeriod, active.speedCode);
+    const std::int64_t target =
+        std::min<std::int64_t>(position, pc_.ops().GetFrameCount(active) - 2 * margin);
+    FrameSeek(2, std::max<std::int64_t>(target, 0));
+    if (s.sliderMemory == 2) {
+        pc_.ops().Play(active);
+    }
+    pc_.RefreshButtons();
+    s.ramp = 0;
+    fadeTimer_.start();
+}
+
+void Transport::OnFade() {
+    PlaybackState& s = pc_.state();
+    if (s.ramp >= s.volume) {
+        ApplyVolume(s.volume, false);
+        fadeTimer_.stop();
+        return;
+    }
+    pc_.ops().SetVolume(pc_.active(), s.ramp);
+    s.ramp += 2000;
+}
+
+void Transport::ApplyVolume(int volume, bool save) {
+    PlaybackState& s = pc_.state();
+    CKestrelDlg& d = pc_.dlg();
+    s.volume = std::clamp(volume, 0, 65535);
+    if (save) {
+        playcore::WriteSettingNumber(d.ui().startDirectory(), playcore::settings::kDisplay,
+                                     playcore::settings::kVolume, s.volume);
+    }
+    const int active = pc_.activeCamera();
+    for (int camera = 0; camera < 2; ++camera) {
+        if (pc_.context(camera).initialized) {
+            pc_.ops().SetVolume(pc_.context(camera), camera == active ? s.volume : 0);
+        }
+    }
+    if (d.children().volumeSlider != nullptr) {
+        d.children().volumeSlider->SetPos(s.volume);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Guard, position timer and position update.
+
+bool Transport::NearEndGuard() {
+    PlaybackState& s = pc_.state();
+    if (s.endLatch) {
+        return true;
+    }
+    if (!s.movieLoaded) {
+        return false;
+    }
+    const int state = pc_.PlayState(pc_.activeCamera());
+    if (state == 1 || state == 3) {
+        return false;
+    }
+    player::PlayerContext& active = pc_.active();
+    const std::int64_t frames = pc_.ops().GetFrameCount(active);
+    if (frames == 0) {
+        return false;
+    }
+    const std::int64_t position = pc_.ops().GetPosition(active);
+    if (!WithinEndMargin(position, frames, active.framePeriod, active.speedCode)) {
+        return false;
+    }
+    s.endLatch = true;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+    return true;
+}
+
+void Transport::OnPositionTimer() {
+    PlaybackState& s = pc_.state();
+    const int state = pc_.PlayState(pc_.activeCamera());
+    if (state == 0) {
+        return;
+    }
+    if (state == 1 || state == 3) {
+        SetPlayStateForMap(state);
+        return;
+    }
+    KestrelChildren& c = pc_.dlg().children();
+    if (NearEndGuard()) {
+        if (!s.guardDisabled) {
+            s.guardDisabled = true;
+            c.positionSlider->SetSliderEnabled(false);
+            pc_.DisableAllButtons();
+        }
+    } else if (s.guardDisabled) {
+        s.guardDisabled = false;
+        c.positionSlider->SetSliderEnabled(true);
+        pc_.RefreshButtons();
+    }
+    if (s.refreshOnTick) {
+        s.refreshOnTick = false;
+        if (!s.guardDisabled) {
+            pc_.RefreshButtons();
+        }
+    }
+    player::PlayerContext& active = pc_.active();
+    const std::int64_t p = pc_.ops().GetPosition(active);
+    if (p > 0) {
+        const std::int64_t n = pc_.ops().GetFrameCount(active);
+        if (s.seekTarget < 0 || NearSeekTarget(p, s.seekTarget, n)) {
+            PositionUpdate(p);
+            s.seekTarget = -1;
+        }
+    }
+}
+
+void Transport::PositionUpdate(std::int64_t frame) {
+    PlaybackState& s = pc_.state();
+    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    std::int64_t f = std::min<std::int64_t>(frame, slider->maximum() - 1);
+    f = std::max<std::int64_t>(f, slider->minimum());
+
+    PlaybackPosition position;
+    position.frame = f;
+    position.frameCount = slider->maximum();
+    position.parking = s.parkingKind;
+    position.fullScreen = pc_.dlg().windowState().fullScreen;
+    s.seekTarget = f;
+    lastFrame_ = f;
+    {
+        // Both contexts' locks, main first, as every path takes them.
+        std::lock_guard main(pc_.context(0).lock);
+        std::lock_guard rear(pc_.context(1).lock);
+        if (s.trackHolder >= 0) {
+            const playcore::SensorTrack& track = pc_.context(s.trackHolder).sensor.inUse();
+            if (track.loaded()) {
+                position.accel = track.SampleForFrame(static_cast<std::int32_t>(f));
+                if (position.accel != nullptr) {
+                    position.gps = track.LinkedGps(*position.accel);
+                }
+            }
+        }
+        pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });
+    }
+    slider->SetPos(static_cast<int>(f));
+}
+
+void Transport::ShowPosition(std::int64_t frame) {
+    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    slider->SetPos(static_cast<int>(frame));
+    PlaybackPosition position;
+    position.frame = frame;
+    position.frameCount = slider->maximum();
+    position.fullScreen = pc_.dlg().windowState().fullScreen;
+    lastFrame_ = frame;
+    pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });
+}
+
+// ---------------------------------------------------------------------------
+// Small pieces.
+
+void Transport::StopPlayback() {
+    player::PlayerContext& active = pc_.active();
+    std::lock_guard lock(pc_.ListLock());
+    if (pc_.PlayState(pc_.activeCamera()) != 0) {
+        if (pc_.PlayState(pc_.activeCamera()) != 3) {
+            pc_.ops().Pause(active);
+        }
+        pc_.ops().Stop(active);
+    }
+    pauseTimer_.stop();
+    fadeTimer_.stop();
+    SetPlayStateForMap(1);
+}
+
+void Transport::ResetToNormalSpeed() {
+    for (int camera = 0; camera < 2; ++camera) {
+        pc_.ops().SetSpeed(pc_.context(camera), 1);
+    }
+    UpdateSpeedLabel();
+}
+
+void Transport::SetPlayButton(bool playing) {
+    CKestrelDlg& d = pc_.dlg();
+    CSkinButton* button = d.children().bottomButtons[2];
+    if (button == nullptr) {
+        return;
+    }
+    button->SetImages(playing ? 147 : 148);
+    button->SetTexts(d.ui().Text(playing ? 11 : 12));
+}
+
+void Transport::UpdateSpeedLabel() {
+    const int code = pc_.active().speedCode;
+    pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetSpeedCode(code); });
+}
+
+void Transport::SetPlayStateForMap(int state) {
+    pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPlayState(state); });
+}
+
+} // namespace kestrel

@@ -1,0 +1,103 @@
+#include "tools/FileToolFrame.h"
+
+#include "playback/PlaybackCoordinator.h"
+#include "playback/RecordingListPort.h"
+#include "shell/CKestrelDlg.h"
+#include "shell/CPanelHost.h"
+#include "shell/StartupPrompts.h"
+#include "skin/CMsgDlg.h"
+#include "skin/CSkinButton.h"
+#include "skin/CSkinProgressBarCtrl.h"
+#include "skin/CSkinSliderCtrl.h"
+#include "views/CControllerDlg.h"
+#include "views/CMovieStatic.h"
+
+namespace kestrel {
+
+void FileToolFrame::PlaceProgressBar() {
+    KestrelChildren& c = d_.children();
+    const WindowState& w = d_.windowState();
+    const CMovieStatic* view = c.views[static_cast<size_t>(w.shownCamera)];
+    c.progress->setGeometry(
+        ProgressBarRect(view->geometry(), w.layout, view->displayMode() == 4 && !w.fullScreen));
+    c.progress->show();
+    c.progress->raise();
+    c.progress->repaint();
+}
+
+bool FileToolFrame::StartTool(ToolJob::Routine routine) {
+    if (running_ || job_.running()) {
+        return false;
+    }
+    percent_ = 0;
+    d_.children().progress->SetPos(0);
+    PlaceProgressBar();
+    running_ = true;
+    EnableControls(false);
+    if (!job_.Start(&d_, std::move(routine))) {
+        running_ = false;
+        EnableControls(true);
+        return false;
+    }
+    d_.layouter().RefreshMapWindow();
+    return true;
+}
+
+void FileToolFrame::EndTool() {
+    const bool wasRunning = running_;
+    running_ = false;
+    job_.End();
+    if (job_.TakeSucceeded()) {
+        d_.prompts().ShowMessage(&d_, d_.ui(), d_.ui().Text(48), d_.ui().Text(49), MB_OK);
+    }
+    if (wasRunning) {
+        EnableControls(true);
+        d_.layouter().RefreshMapWindow();
+    }
+}
+
+void FileToolFrame::OnProgress(std::int64_t done, std::int64_t total) {
+    percent_ = ProgressPercent(done, total);
+    KestrelChildren& c = d_.children();
+    c.progress->SetPos(percent_);
+    c.progress->raise();
+    c.progress->repaint();
+}
+
+void FileToolFrame::OnToolDone() {
+    EndTool();
+    PlaybackCoordinator& pc = d_.playback();
+    if (pc.state().openFailure) {
+        pc.state().openFailure = false;
+    } else {
+        pc.RefreshButtons();
+    }
+    d_.children().progress->hide();
+    pc.opening().Request(false, true, true);
+}
+
+void FileToolFrame::EnableControls(bool enabled) {
+    KestrelChildren& c = d_.children();
+    if (!enabled) {
+        for (CSkinButton* b : c.bottomButtons) {
+            b->setEnabled(false);
+        }
+    }
+    c.positionSlider->setEnabled(enabled);
+    c.volumeSlider->setEnabled(enabled);
+    c.fileManager->setEnabled(enabled);
+    c.graph->setEnabled(enabled);
+    c.info->setEnabled(enabled);
+    c.controller->setEnabled(enabled);
+    for (CMovieStatic* view : c.views) {
+        view->SetInputEnabled(enabled);
+    }
+    if (c.mapHost != nullptr) {
+        c.mapHost->setEnabled(enabled);
+    }
+    if (enabled) {
+        d_.playback().RefreshButtons();
+    }
+}
+
+} // namespace kestrel

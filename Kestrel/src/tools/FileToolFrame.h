@@ -1,0 +1,44 @@
+// The frame every file tool runs in: start tool (progress bar over the foot
+// of the shown view, every control disabled, the job's worker started), end
+// tool (the worker ended and joined, the completion message when the worker
+// said so, the controls enabled again), UM_PROGRESS and UM_TOOL_DONE. Only
+// one tool runs at a time; "先頭" (to the start) ends a running tool.
+#pragma once
+
+#include "tools/ToolJob.h"
+
+#include <cstdint>
+
+namespace kestrel {
+
+class CKestrelDlg;
+
+class FileToolFrame {
+public:
+    explicit FileToolFrame(CKestrelDlg& dlg) : d_(dlg) {}
+    ~FileToolFrame() { job_.End(); }
+
+    // Starts `routine` as the running tool; false while a tool runs.
+    bool StartTool(ToolJob::Routine routine);
+    // Ends the running tool (the cancel): waits for its worker.
+    void EndTool();
+    // UM_PROGRESS: wParam done, lParam total.
+    void OnProgress(std::int64_t done, std::int64_t total);
+    // UM_TOOL_DONE: end the tool, hide the bar, reopen the current recording.
+    void OnToolDone();
+
+    bool running() const { return running_; }
+    int percent() const { return percent_; }
+    ToolJob& job() { return job_; }
+
+private:
+    void EnableControls(bool enabled);
+    void PlaceProgressBar();
+
+    CKestrelDlg& d_;
+    ToolJob job_;
+    bool running_ = false;
+    int percent_ = 0;
+};
+
+} // namespace kestrel
