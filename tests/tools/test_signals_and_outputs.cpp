@@ -246,15 +246,23 @@ TEST_F(Outputs, ASignalDuringAJoinLeavesNoTemporary) {
 
 TEST_F(Outputs, AJoinIsNamedBothOrNeither) {
     // The rear output's name is taken by a folder: its rename fails after
-    // the main file was named, which must be taken back.
+    // the main file was named, which must be taken back - and an earlier
+    // main output it replaced (--yes) put back.
     TempDir out;
-    std::string rearName = "JB02_" + fs::path(mains_[0]).filename().string();
+    const std::string mainName = "JB02_" + fs::path(mains_[0]).filename().string();
+    std::string rearName = mainName;
     rearName[rearName.size() - 5] = 'R';
     fs::create_directories(out / rearName / "inside");
-    const RunResult r = testsupport::Run(JoinArgs(out.path()));
+    RunResult r = testsupport::Run(JoinArgs(out.path()));
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(rearName), std::string::npos) << r.err;
     EXPECT_EQ(FileNamesIn(out.path()), std::vector<std::string>{rearName});
+    testsupport::WriteFileBytes(out / mainName, "an earlier join");
+    r = testsupport::Run(JoinArgs(out.path()));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(testsupport::ReadFileBytes(out / mainName), "an earlier join");
+    EXPECT_EQ(FileNamesIn(out.path()), (std::vector<std::string>{mainName, rearName}));
+    fs::remove(out / mainName);
 
     // A source cut short after its header was read says so.
     TempDir cut;

@@ -30,6 +30,9 @@ public:
         // A final name that is a symbolic link stays a link: the file it
         // names is the one replaced (finalPath() then names that file).
         bool followSymlink = false;
+        // A file the commit replaces is kept aside (hidden, beside it) until
+        // Release, so that Withdraw can put it back.
+        bool undoable = false;
     };
 
     AtomicOutputFile() = default;
@@ -61,9 +64,13 @@ public:
     // Removes the temporary file; the final name is left as it was.
     void Abandon();
     // Removes the file the last successful Commit put in place, when the
-    // final name still holds that file: the undo of a commit whose companion
+    // final name still holds that file, and puts back the file it replaced
+    // when the commit was undoable: the undo of a commit whose companion
     // output failed. False when there is nothing of ours to remove.
     bool Withdraw();
+    // Lets go of the replaced file an undoable commit kept (removing it);
+    // done too by the next Open and by the destructor.
+    void Release();
 
     bool isOpen() const { return fd_ >= 0; }
     // Whether the open temporary has no name (see above).
@@ -81,6 +88,7 @@ private:
     bool FailAndAbandon(const std::string& what);
     bool OpenNamed(const std::string& folder);
     bool LinkAnonymous(bool replaceExisting);
+    bool PlaceAtFinal();
     const std::string& TempName() const;
     void ReleaseCommitted();
 
@@ -92,6 +100,9 @@ private:
     // The committed file, held open until the next Open (or destruction) so
     // that Withdraw compares against an inode number nobody else can reuse.
     int committedFd_ = -1;
+    // The replaced file an undoable commit keeps, and its cleanup slot.
+    std::string heldPath_;
+    int heldSlot_ = -1;
     Options options_;
     std::string finalPath_;
     std::string tempPath_;

@@ -165,6 +165,7 @@ mode_t CurrentUmask() {
 AtomicOutputFile::~AtomicOutputFile() {
     Abandon();
     ReleaseCommitted();
+    Release();
 }
 
 void AtomicOutputFile::ReleaseCommitted() {
@@ -193,6 +194,7 @@ bool AtomicOutputFile::Open(const std::string& finalPath, const Options& options
     existed_ = false;
     synced_ = false;
     ReleaseCommitted();
+    Release();
     error_.clear();
     finalPath_ = finalPath;
     std::error_code ec;
@@ -393,10 +395,33 @@ bool AtomicOutputFile::LinkAnonymous(bool replaceExisting) {
         }
     }
     tempPath_ = sibling; // from here on a named temporary, removed on failure
-    if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+    return PlaceAtFinal();
+}
+
+// Moves the named temporary to the final name. A regular file there is
+// exchanged with it rather than overwritten, so that it is not lost before
+// the new one is in place: afterwards the temporary's name holds the old
+// file, which is removed at once, or held for Withdraw until Release when
+// the commit is undoable. Anything else there (a link, a folder) is renamed
+// over as a plain rename does, or refused.
+bool AtomicOutputFile::PlaceAtFinal() {
+    struct stat st {};
+    const bool regular = ::lstat(finalPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, finalPath_.c_str(),
+                               RENAME_EXCHANGE) == 0) {
+        if (options_.undoable) {
+            heldPath_ = tempPath_;
+            heldSlot_ = cleanupSlot_;
+        } else {
+            ::unlink(tempPath_.c_str());
+            UnregisterTemporary(cleanupSlot_);
+        }
+    } else if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+        // (A file system without exchanges, FAT for one, takes the rename.)
         return FailAndAbandon("cannot create " + finalPath_);
+    } else {
+        UnregisterTemporary(cleanupSlot_);
     }
-    UnregisterTemporary(cleanupSlot_);
     cleanupSlot_ = -1;
     tempPath_.clear();
     return true;
@@ -405,6 +430,7 @@ bool AtomicOutputFile::LinkAnonymous(bool replaceExisting) {
 bool AtomicOutputFile::Commit(bool replaceExisting) {
     existed_ = false;
     ReleaseCommitted();
+    Release();
     if (fd_ < 0) {
         errno = EBADF;
         return Fail("the file is not open");
@@ -428,7 +454,12 @@ bool AtomicOutputFile::Commit(bool replaceExisting) {
         committedFd_ = ::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC);
         int r = 0;
         if (replaceExisting) {
-            r = std::rename(tempPath_.c_str(), finalPath_.c_str());
+            if (!PlaceAtFinal()) {
+                const int e = errno;
+                ReleaseCommitted();
+                errno = e;
+                return false;
+            }
         } else {
             r = ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, finalPath_.c_str(),
                             RENAME_NOREPLACE);
@@ -449,9 +480,11 @@ bool AtomicOutputFile::Commit(bool replaceExisting) {
             errno = e;
             return FailAndAbandon("cannot create " + finalPath_);
         }
-        UnregisterTemporary(cleanupSlot_);
-        cleanupSlot_ = -1;
-        tempPath_.clear();
+        if (!tempPath_.empty()) { // moved by the no-replace rename
+            UnregisterTemporary(cleanupSlot_);
+            cleanupSlot_ = -1;
+            tempPath_.clear();
+        }
     }
     // The new name is durable only once the folder itself is on the disk.
     const int dirFd = ::open(FolderOf(finalPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -472,7 +505,27 @@ bool AtomicOutputFile::Withdraw() {
                       ::lstat(finalPath_.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
                       ours.st_ino == named.st_ino;
     ReleaseCommitted();
-    return same && ::unlink(finalPath_.c_str()) == 0;
+    if (!same) {
+        Release();
+        return false;
+    }
+    if (!heldPath_.empty() && ::renameat2(AT_FDCWD, heldPath_.c_str(), AT_FDCWD, finalPath_.c_str(),
+                                          RENAME_EXCHANGE) == 0) {
+        // The replaced file is back; ours now has the held name.
+        Release();
+        return true;
+    }
+    Release();
+    return ::unlink(finalPath_.c_str()) == 0;
+}
+
+void AtomicOutputFile::Release() {
+    if (!heldPath_.empty()) {
+        ::unlink(heldPath_.c_str());
+        heldPath_.clear();
+    }
+    UnregisterTemporary(heldSlot_);
+    heldSlot_ = -1;
 }
 
 void AtomicOutputFile::Abandon() {

@@ -546,7 +546,11 @@ bool WriteOne(sMP4MOVIE& movie, const std::string& outPath, AtomicOutputFile& ou
         *error = "the joined file would be 4 GiB or larger, which FAT32 cannot hold: " + outPath;
         return false;
     }
-    if (!out.Open(outPath)) {
+    // A joined file replaced by this job comes back if the other camera's
+    // output then fails (see WriteJoined).
+    AtomicOutputFile::Options options;
+    options.undoable = true;
+    if (!out.Open(outPath, options)) {
         *error = out.error();
         return false;
     }
@@ -610,7 +614,7 @@ bool WriteJoined(sMULTIMOVIE& job, const std::string& mainOut, const std::string
     // Both files are complete: only now do they take their names, both or
     // neither. Both reach the disk first, so a full disk stops the job before
     // either is named; a rear file that then cannot be named takes the main
-    // file back out.
+    // file back out (and puts back the file it replaced).
     for (AtomicOutputFile* f : {&mainFile, &rearFile}) {
         if (f->isOpen() && !f->Sync()) {
             job.error = f->error();

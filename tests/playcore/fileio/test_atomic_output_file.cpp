@@ -103,6 +103,28 @@ TEST(AtomicOutputFile, WithdrawTakesBackOnlyItsOwnCommit) {
     WriteFileBytes(target, "someone else's");
     EXPECT_FALSE(out.Withdraw());
     EXPECT_EQ(ReadFileBytes(target), "someone else's");
+
+    // An undoable commit keeps the file it replaced, hidden, until Release;
+    // Withdraw puts it back. Without undo, or once released, it is gone.
+    for (const bool withdraw : {true, false}) {
+        SCOPED_TRACE(withdraw ? "withdrawn" : "released");
+        WriteFileBytes(target, "earlier join");
+        AtomicOutputFile::Options undoable;
+        undoable.undoable = true;
+        ASSERT_TRUE(out.Open(target.string(), undoable));
+        ASSERT_TRUE(out.Write("new join", 8));
+        ASSERT_TRUE(out.Commit()) << out.error();
+        EXPECT_EQ(ReadFileBytes(target), "new join");
+        EXPECT_EQ(FileNamesIn(dir.path()).size(), 2u); // the kept one, hidden
+        if (withdraw) {
+            EXPECT_TRUE(out.Withdraw());
+            EXPECT_EQ(ReadFileBytes(target), "earlier join");
+        } else {
+            out.Release();
+            EXPECT_EQ(ReadFileBytes(target), "new join");
+        }
+        EXPECT_EQ(FileNamesIn(dir.path()), std::vector<std::string>{"pair_M.MP4"});
+    }
 }
 
 TEST(AtomicOutputFile, ReplacesOrRefusesAnExistingFile) {
