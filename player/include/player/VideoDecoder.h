@@ -1,10 +1,14 @@
 // The video decoder thread: packets of one serial in, pictures out to the
 // mixer. After a seek it decodes from the key frame before the target and
-// hands on only the picture on screen at the target time; when the clock
-// runs ahead it thins late pictures (and, far behind, whole groups up to the
-// next key frame) so that the picture keeps up with the clock. Hardware
-// decoding is used when asked for and FFmpeg offers a device; otherwise, and
-// whenever the hardware fails, the software decoder takes over silently.
+// hands on only the picture on screen at the target time. While playing it
+// keeps the picture with the clock: far behind, whole groups are skipped up
+// to the next key frame; thinned (above x2), at most one picture per frame
+// period of the screen is handed on, the one due then or, when the decoder
+// cannot keep up, the newest it has. Fast-forward (x2 and above) skips the
+// loop filter once the seek target is passed. Frame and slice threads, one
+// per core. Hardware decoding is used when asked for and FFmpeg offers a
+// device; otherwise, and whenever the hardware fails, the software decoder
+// takes over silently.
 #pragma once
 
 #include "player/VideoSample.h"
@@ -51,6 +55,10 @@ public:
     void SetTarget(int serial, int64_t time);
     // Thinning (rates above 2).
     void SetThinning(bool on) { thinning_ = on; }
+    // Fast-forward (x2 and above): pictures may skip the loop filter.
+    void SetFastForward(bool on) { fastForward_ = on; }
+    // The threads the decoder runs with (0 before Open).
+    int ThreadCount() const;
 
     // Milliseconds spent decoding each picture; pictures thinned.
     std::vector<double> DecodeTimes() const;
@@ -59,6 +67,8 @@ public:
 private:
     void ThreadProc();
     bool HandleFrame(AVFrame* frame, int serial);
+    // Whether a picture due at `time` is handed on while the clock runs.
+    bool Keep(int64_t time, int64_t duration);
     AVFrame* ToPresentable(AVFrame* frame);
     bool SwitchToSoftware();
 
@@ -81,8 +91,14 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> thinning_{false};
+    std::atomic<bool> fastForward_{false};
     std::atomic<int64_t> thinned_{0};
 
+    // Decoder thread only: the last picture handed on (media time, and the
+    // clock when it was), and whether the serial's seek target was passed.
+    int64_t lastShownTime_ = -1;
+    int64_t lastShownClock_ = 0;
+    bool pastTarget_ = false;
     std::chrono::steady_clock::time_point lastDelivered_{};
     mutable std::mutex lock_;
     int targetSerial_ = -1;

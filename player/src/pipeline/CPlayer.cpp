@@ -437,6 +437,7 @@ HResult CPlayer::SetRate(float rate, bool thin) {
     clock_->SetRate(rate);
     Presenter()->OnClockSetRate(rate);
     videoDecoder_->SetThinning(thin && rate > 2.0f);
+    videoDecoder_->SetFastForward(rate >= 2.0f);
     if (audioDecoder_) {
         // Sound only at normal speed; the clock then runs on the system time.
         const bool audible = rate == 1.0f;

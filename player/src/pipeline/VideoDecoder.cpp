@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -43,6 +44,14 @@ AVPixelFormat PickFormat(AVCodecContext* ctx, const AVPixelFormat* formats) {
     return formats[0];
 }
 
+// Frame threads decode several pictures at once, slice threads split one
+// picture; one thread per core either way.
+void SetThreads(AVCodecContext* ctx) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    ctx->thread_count = cores > 0 ? static_cast<int>(cores) : 0; // 0: FFmpeg counts them
+    ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+}
+
 } // namespace
 
 VideoDecoder::~VideoDecoder() {
@@ -68,8 +77,7 @@ bool VideoDecoder::Open(AVStream* stream, bool hardware, std::string* error) {
         return false;
     }
     codec_->pkt_timebase = stream->time_base;
-    codec_->thread_count = 0; // one per core
-    codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    SetThreads(codec_);
     if (hardware) {
         // Whichever device FFmpeg can open here; none is fine (software).
         const AVHWDeviceType kinds[] = {AV_HWDEVICE_TYPE_VAAPI, AV_HWDEVICE_TYPE_VDPAU,
@@ -145,8 +153,7 @@ bool VideoDecoder::SwitchToSoftware() {
         return false;
     }
     codec_->pkt_timebase = stream_->time_base;
-    codec_->thread_count = 0;
-    codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    SetThreads(codec_);
     return avcodec_open2(codec_, codec, nullptr) == 0;
 }
 
@@ -171,6 +178,10 @@ void VideoDecoder::SetTarget(int serial, int64_t time) {
     std::lock_guard lock(lock_);
     targetSerial_ = serial;
     targetTime_ = time;
+}
+
+int VideoDecoder::ThreadCount() const {
+    return codec_ != nullptr ? codec_->thread_count : 0;
 }
 
 std::vector<double> VideoDecoder::DecodeTimes() const {
@@ -249,28 +260,17 @@ bool VideoDecoder::HandleFrame(AVFrame* decoded, int serial) {
         return true;
     }
     hasHeld_ = false;
-    if (clock_ != nullptr && clock_->IsRunning() && clock_->Rate() > 0) {
-        const int64_t lateBy = clock_->GetTime() - (time + duration);
-        // Above x2 a picture that ended more than four frames ago is thinned; at
-        // any rate one far behind is, so that the picture catches up with the
-        // clock. A late picture is still shown when nothing was for 100 ms,
-        // so that the view keeps moving while whole groups are skipped.
-        const auto now = std::chrono::steady_clock::now();
-        const bool starving = now - lastDelivered_ > std::chrono::milliseconds(100);
-        const bool thin =
-            !starving && (thinning_ ? lateBy > 4 * duration : lateBy > kHnsPerSecond / 2);
-        if (thin) {
-            ++thinned_;
-            if (lateBy > kHnsPerSecond / 2) {
-                codec_->skip_frame = AVDISCARD_NONKEY; // skip to the next key frame
-            }
-            av_frame_unref(frame);
-            return true;
-        }
+    pastTarget_ = true;
+    if (clock_ != nullptr && clock_->IsRunning() && clock_->Rate() > 0 && !Keep(time, duration)) {
+        ++thinned_;
+        av_frame_unref(frame);
+        return true;
     }
     if (clock_ == nullptr || clock_->GetTime() - (time + duration) <= kHnsPerSecond / 2) {
         codec_->skip_frame = AVDISCARD_DEFAULT;
     }
+    lastShownTime_ = time;
+    lastShownClock_ = clock_ != nullptr ? clock_->GetTime() : 0;
     lastDelivered_ = std::chrono::steady_clock::now();
     AVFrame* out = av_frame_alloc();
     if (out == nullptr || av_frame_ref(out, frame) < 0) {
@@ -283,6 +283,36 @@ bool VideoDecoder::HandleFrame(AVFrame* decoded, int serial) {
     const bool ok = mixer_->PutFrame(out, time, duration, serial);
     av_frame_free(&out);
     return ok;
+}
+
+bool VideoDecoder::Keep(int64_t time, int64_t duration) {
+    const int64_t now = clock_->GetTime();
+    const int64_t lateBy = now - (time + duration);
+    if (lateBy > kHnsPerSecond / 2) {
+        // Far behind: skip to the next key frame so that the picture catches
+        // up with the clock. When nothing was shown for 100 ms the late
+        // picture still is, so that the view keeps moving while whole groups
+        // are skipped.
+        if (std::chrono::steady_clock::now() - lastDelivered_ > std::chrono::milliseconds(100)) {
+            return true;
+        }
+        codec_->skip_frame = AVDISCARD_NONKEY;
+        return false;
+    }
+    if (!thinning_ || lastShownTime_ < 0 || time < lastShownTime_) {
+        return true;
+    }
+    // Thinned: one picture per frame period of the screen, which is `rate`
+    // frames of the movie. A picture still due is handed on when it lies a
+    // screen period after the last one. A late one means the decoder is
+    // behind: it is the newest picture there is, so it is shown once a
+    // screen period has passed on the clock since the last one (the one
+    // after it would come later still).
+    const int64_t period = static_cast<int64_t>(static_cast<double>(duration) * clock_->Rate());
+    if (lateBy < 0) {
+        return time - lastShownTime_ >= period - duration / 2;
+    }
+    return now - lastShownClock_ >= period;
 }
 
 void VideoDecoder::ThreadProc() {
@@ -314,7 +344,15 @@ void VideoDecoder::ThreadProc() {
             current = serial;
             hasHeld_ = false;
             ended = false;
+            pastTarget_ = false;
+            lastShownTime_ = -1;
         }
+        // Fast-forward cannot show the loop filter's work; the picture a seek
+        // asked for and everything at normal speed keep it.
+        codec_->skip_loop_filter =
+            fastForward_ && pastTarget_ && clock_ != nullptr && clock_->IsRunning()
+                ? AVDISCARD_ALL
+                : AVDISCARD_DEFAULT;
         const Clock::time_point sendStart = Clock::now();
         int sent = 0;
         if (r == PacketQueue::Result::End) {

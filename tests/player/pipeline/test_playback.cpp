@@ -319,6 +319,68 @@ TEST_F(Playback, SoundOnlyAtNormalSpeedAndThinningAtX4) {
     ASSERT_TRUE(window_->WaitForMessage(kMsgPresentationEnded, 5000));
 }
 
+TEST_F(Playback, FastForwardOfTheCamerasFullSizeShowsEveryFourthFrameInOrder) {
+    // The main camera's own picture size; a short movie, decoded cheaply.
+    synth::RecordingOptions o;
+    o.width = 2880;
+    o.height = 2880;
+    o.durationSec = 3.0;
+    o.audio = false;
+    const std::string path = Files::Get().Make("main2880", o);
+    // The clock's time runs at an eighth of the wall clock, so even a loaded
+    // machine decodes every picture of the x4 play in time: which pictures
+    // are shown then depends on the pacing alone, not on the machine.
+    const auto origin = std::chrono::steady_clock::now();
+    CPlayer player(window_.get());
+    player.SetTimeSource([origin] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - origin)
+                   .count() /
+               8;
+    });
+    player.SetAudioAllowed(false);
+    ViewState view;
+    ASSERT_EQ(player.OpenFile(path, &view), kOk);
+    ASSERT_TRUE(window_->WaitForMessage(kMsgTopologyReady, 30000));
+    D3DPresentEngine* engine = player.Engine();
+    engine->Scene().SetDisplayMode(5);
+    ASSERT_TRUE(Window::WaitUntil([&] { return player.SeekSettled(); }, 30000));
+    ASSERT_EQ(player.SetRate(4.0f, true), kOk);
+    ASSERT_EQ(player.Start(), kOk);
+
+    // Frame codes of the pictures on screen, with the count of pictures
+    // presented so far.
+    struct Seen {
+        int code;
+        int64_t presented;
+    };
+    std::vector<Seen> seen;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500)) {
+        Window::Pump(40);
+        const int64_t presented = engine->Stats().presented;
+        const QImage image = engine->GetCurrentImage();
+        ASSERT_FALSE(image.isNull());
+        const int code = synth::ReadFrameIndex(image.constBits(), image.width(), image.height(),
+                                               static_cast<int>(image.bytesPerLine()));
+        ASSERT_GE(code, 0);
+        if (engine->Stats().presented == presented) { // no picture came in between
+            seen.push_back({code, presented});
+        }
+    }
+    player.Pause();
+    ASSERT_GE(seen.size(), 2u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].code, seen[i - 1].code) << "pictures never go backwards";
+    }
+    const Seen& first = seen.front();
+    const Seen& last = seen.back();
+    ASSERT_GE(last.presented - first.presented, 4) << "the picture keeps moving";
+    const double perPicture = static_cast<double>(last.code - first.code) /
+                              static_cast<double>(last.presented - first.presented);
+    EXPECT_NEAR(perPicture, 4.0, 1.0) << "x4 shows one picture per frame period, four frames on";
+}
+
 TEST_F(Playback, StepModeAnnouncesOneFrameASecondAndStopsAtTheEnd) {
     ASSERT_TRUE(OpenReady(Rear25()));
     const int64_t count = ops_.GetFrameCount(ctx_);
