@@ -50,38 +50,55 @@ CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
             });
 }
 
+QTreeWidgetItem* CFolderTreeCtrl::Live(playcore::TreeItem item) const {
+    QTreeWidgetItem* w = ToWidgetItem(item);
+    return w != nullptr && live_.count(w) != 0 ? w : nullptr;
+}
+
+void CFolderTreeCtrl::Forget(QTreeWidgetItem* item) {
+    for (int i = 0; i < item->childCount(); ++i) {
+        Forget(item->child(i));
+    }
+    live_.erase(item);
+}
+
 playcore::TreeItem CFolderTreeCtrl::InsertItem(playcore::TreeItem parent, const std::string& text) {
+    QTreeWidgetItem* p = Live(parent);
+    if (parent != playcore::kNoItem && p == nullptr) {
+        return playcore::kNoItem; // the parent is gone: nothing to hang the item on
+    }
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     item->setData(0, kNameRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     item->setData(0, kBitsRole, 0u);
-    if (parent == playcore::kNoItem) {
+    live_.insert(item);
+    if (p == nullptr) {
         addTopLevelItem(item);
     } else {
-        ToWidgetItem(parent)->addChild(item);
+        p->addChild(item);
     }
     return ToTreeItem(item);
 }
 
 void CFolderTreeCtrl::SetItemData(playcore::TreeItem item, uint32_t value) {
-    if (item != playcore::kNoItem) {
-        ToWidgetItem(item)->setData(0, kBitsRole, value);
+    if (QTreeWidgetItem* w = Live(item)) {
+        w->setData(0, kBitsRole, value);
     }
 }
 
 uint32_t CFolderTreeCtrl::ItemData(playcore::TreeItem item) const {
-    return item == playcore::kNoItem ? 0u : ToWidgetItem(item)->data(0, kBitsRole).toUInt();
+    const QTreeWidgetItem* w = Live(item);
+    return w == nullptr ? 0u : w->data(0, kBitsRole).toUInt();
 }
 
 std::string CFolderTreeCtrl::ItemText(playcore::TreeItem item) const {
-    if (item == playcore::kNoItem) {
-        return {};
-    }
-    return ToWidgetItem(item)->data(0, kNameRole).toByteArray().toStdString();
+    const QTreeWidgetItem* w = Live(item);
+    return w == nullptr ? std::string() : w->data(0, kNameRole).toByteArray().toStdString();
 }
 
 playcore::TreeItem CFolderTreeCtrl::Parent(playcore::TreeItem item) const {
-    return item == playcore::kNoItem ? playcore::kNoItem : ToTreeItem(ToWidgetItem(item)->parent());
+    const QTreeWidgetItem* w = Live(item);
+    return w == nullptr ? playcore::kNoItem : ToTreeItem(w->parent());
 }
 
 std::vector<playcore::TreeItem> CFolderTreeCtrl::Children(playcore::TreeItem parent) const {
@@ -90,8 +107,7 @@ std::vector<playcore::TreeItem> CFolderTreeCtrl::Children(playcore::TreeItem par
         for (int i = 0; i < topLevelItemCount(); ++i) {
             out.push_back(ToTreeItem(topLevelItem(i)));
         }
-    } else {
-        QTreeWidgetItem* p = ToWidgetItem(parent);
+    } else if (const QTreeWidgetItem* p = Live(parent)) {
         for (int i = 0; i < p->childCount(); ++i) {
             out.push_back(ToTreeItem(p->child(i)));
         }
@@ -100,33 +116,37 @@ std::vector<playcore::TreeItem> CFolderTreeCtrl::Children(playcore::TreeItem par
 }
 
 void CFolderTreeCtrl::DeleteChildren(playcore::TreeItem item) {
-    if (item == playcore::kNoItem) {
+    QTreeWidgetItem* w = Live(item);
+    if (w == nullptr) {
         return;
     }
     // Removing children never changes which folder is open: no report.
     reporting_ = false;
-    qDeleteAll(ToWidgetItem(item)->takeChildren());
+    for (QTreeWidgetItem* child : w->takeChildren()) {
+        Forget(child);
+        delete child;
+    }
     reporting_ = true;
 }
 
 void CFolderTreeCtrl::DeleteAll() {
     reporting_ = false;
+    live_.clear();
     clear();
     reporting_ = true;
 }
 
 void CFolderTreeCtrl::Expand(playcore::TreeItem item) {
-    if (item != playcore::kNoItem) {
-        ToWidgetItem(item)->setExpanded(true);
+    if (QTreeWidgetItem* w = Live(item)) {
+        w->setExpanded(true);
     }
 }
 
 void CFolderTreeCtrl::Select(playcore::TreeItem item) {
-    if (item == playcore::kNoItem) {
-        return;
+    if (QTreeWidgetItem* w = Live(item)) {
+        setCurrentItem(w);
+        scrollToItem(w);
     }
-    setCurrentItem(ToWidgetItem(item));
-    scrollToItem(ToWidgetItem(item));
 }
 
 playcore::TreeItem CFolderTreeCtrl::Selected() const {
@@ -141,7 +161,10 @@ playcore::TreeItem CFolderTreeCtrl::NextItem(playcore::TreeItem item) const {
     if (item == playcore::kNoItem) {
         return playcore::kNoItem;
     }
-    QTreeWidgetItem* w = ToWidgetItem(item);
+    QTreeWidgetItem* w = Live(item);
+    if (w == nullptr) {
+        return playcore::kNoItem;
+    }
     if (w->childCount() > 0) {
         return ToTreeItem(w->child(0));
     }
@@ -158,11 +181,15 @@ playcore::TreeItem CFolderTreeCtrl::NextItem(playcore::TreeItem item) const {
 }
 
 int CFolderTreeCtrl::Level(playcore::TreeItem item) const {
-    return item == playcore::kNoItem ? 0 : playcore::ItemDepth(*this, item);
+    return Live(item) == nullptr ? 0 : playcore::ItemDepth(*this, item);
 }
 
 QRect CFolderTreeCtrl::TextRect(playcore::TreeItem item) const {
-    const QRect row = visualItemRect(ToWidgetItem(item));
+    QTreeWidgetItem* w = Live(item);
+    if (w == nullptr) {
+        return {};
+    }
+    const QRect row = visualItemRect(w);
     const int left = kItemHeight * (Level(item) + 1) - 2;
     return QRect(QPoint(left, row.top() + 1), QPoint(viewport()->width() - 1, row.bottom()));
 }

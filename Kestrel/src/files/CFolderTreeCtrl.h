@@ -4,6 +4,10 @@
 // level's indentation and the trigger badge); a change of the selection -
 // by the user or by Select - is reported through onSelectionChanged.
 //
+// Item handles may outlive their items (a caller keeps the folder it loaded
+// while the tree is rebuilt): every method checks a handle against the items
+// that exist and treats one that does not as kNoItem.
+//
 // Names keep their bytes: an item remembers the folder name as the scan
 // found it (which may not be UTF-8) and shows it with replacement
 // characters, so ItemPath always names the folder on disk.
@@ -13,6 +17,7 @@
 
 #include <QTreeWidget>
 #include <functional>
+#include <unordered_set>
 
 namespace kestrel {
 
@@ -67,7 +72,12 @@ protected:
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 
 private:
+    // The item behind a handle, or null when no such item exists (any more).
+    QTreeWidgetItem* Live(playcore::TreeItem item) const;
+    void Forget(QTreeWidgetItem* item);
+
     std::string root_;
+    std::unordered_set<QTreeWidgetItem*> live_;
     bool reporting_ = true;
 };
 

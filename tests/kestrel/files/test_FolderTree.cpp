@@ -124,4 +124,17 @@ TEST(FolderTree, ItemPathsIndentationAndNextFolder) {
     tree.DeleteAll();
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(tree.Children(kNoItem).empty());
+
+    // Handles kept across a rebuild name nothing; using them is harmless.
+    for (TreeItem gone : {a, b, c, d}) {
+        EXPECT_EQ(tree.ItemPath(gone), "");
+        EXPECT_EQ(tree.NextItem(gone), kNoItem);
+        EXPECT_EQ(tree.InsertItem(gone, "x"), kNoItem);
+        EXPECT_TRUE(tree.Children(gone).empty());
+        tree.Select(gone);
+        tree.Expand(gone);
+        tree.SetItemData(gone, 1);
+    }
+    EXPECT_EQ(tree.Selected(), kNoItem);
+    EXPECT_EQ(reports, 1);
 }
