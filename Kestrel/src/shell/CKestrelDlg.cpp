@@ -202,11 +202,24 @@ void CKestrelDlg::DeferredStart() {
         prompts_.ShowMessage(this, ui_, ui_.Text(154), QStringLiteral("ERROR"), MB_OK);
     }
 
-    // Once per process; an empty UPDATE/SERVER means no check.
-    inet_.StartUpdateCheck(playcore::ReadSetting(ui_.startDirectory(), playcore::settings::kUpdate,
-                                                 playcore::settings::kServer),
-                           children_.filer->cameraVersion(),
-                           playcore::UpdateTexts::From(ui_.texts()));
+    // Once per process; an empty UPDATE/SERVER means no check. The camera's
+    // version comes from the start-up source, which a large card may still
+    // be opening.
+    auto startUpdateCheck = [this] {
+        if (shutDown_) {
+            return;
+        }
+        inet_.StartUpdateCheck(
+            playcore::ReadSetting(ui_.startDirectory(), playcore::settings::kUpdate,
+                                  playcore::settings::kServer),
+            children_.filer->cameraVersion(), playcore::UpdateTexts::From(ui_.texts()));
+    };
+    if (children_.filer->opening()) {
+        connect(children_.filer, &CFilerContainerDlg::sourceOpened, this, startUpdateCheck,
+                Qt::SingleShotConnection);
+    } else {
+        startUpdateCheck();
+    }
 
     raise();
     activateWindow();
