@@ -138,7 +138,7 @@ bool SensorDisplays::FindEvent(bool previous, int64_t target, int64_t* frame) co
         return false;
     }
     if (frame != nullptr) {
-        *frame = e->frame;
+        *frame = e->jumpFrame;
     }
     return true;
 }

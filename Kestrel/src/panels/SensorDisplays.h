@@ -100,8 +100,8 @@ public:
     const playcore::SensorTrack* track() const { return track_; }
     // Rebuilds the list from the track (after a commit or a flag change).
     void RebuildEvents();
-    // The event jump: the frame of the previous (next) event whose channel
-    // is drawn, below (above) `target`; false when none qualifies.
+    // The event jump: the frame showing the previous (next) event whose
+    // channel is drawn, below (above) `target`; false when none qualifies.
     bool FindEvent(bool previous, int64_t target, int64_t* frame) const;
     // Called after the event list was rebuilt (the map resends its markers).
     void SetEventsChanged(std::function<void()> callback) { eventsChanged_ = std::move(callback); }

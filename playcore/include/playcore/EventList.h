@@ -48,7 +48,13 @@ struct EventEntry {
     int32_t type = -1;    // marker type 0..13; the map's icon number
     int32_t channel = -1; // classifier channel 0..9
     int32_t sample = -1;  // index of the event's sample in the acceleration list
-    int32_t frame = 0;    // that sample's video frame (the jump and seek target)
+    int32_t frame = 0;    // that sample's video frame
+    // The frame to show the event at: the first frame whose frame-map entry
+    // is the event's sample (its position, when the track is walked by
+    // frames), or the sample's frame when the track is walked by samples.
+    // The frame map moves on to a sample one frame after the sample's own
+    // frame, so seeking to `frame` would still show the record before it.
+    int32_t jumpFrame = 0;
 };
 
 // In ascending order of position.
@@ -77,9 +83,9 @@ GraphMarks CollectGraphMarks(std::vector<AccelSample>& samples,
                              bool markerSwitch);
 GraphMarks CollectGraphMarks(SensorTrack& track, const EventChannelFlags& flags, bool markerSwitch);
 
-// The event jump: the last entry whose frame lies below `frame` (previous)
-// or the first whose frame lies above it (next), among the entries whose
-// channel is drawn; null when none qualifies. Searching again from
+// The event jump: the last entry whose jumpFrame lies below `frame`
+// (previous) or the first whose jumpFrame lies above it (next), among the
+// entries whose channel is drawn; null when none qualifies. Searching again from
 // frameCount + 1 (previous) or -1 (next) gives the wrap-around.
 const EventEntry* FindPreviousEvent(const EventList& list, int32_t frame,
                                     const EventChannelFlags& flags);

@@ -54,14 +54,15 @@ bool StartsRun(std::vector<AccelSample>& samples, const SensorPositions& positio
     return Classify(samples, positions.SampleAt(position - 1), channel, markerSwitch) != type;
 }
 
-EventEntry MakeEntry(const std::vector<AccelSample>& samples, int32_t position, int type,
-                     int channel, int32_t sample) {
+EventEntry MakeEntry(const std::vector<AccelSample>& samples, const SensorPositions& positions,
+                     int32_t position, int type, int channel, int32_t sample) {
     EventEntry e;
     e.position = position;
     e.type = type;
     e.channel = channel;
     e.sample = sample;
     e.frame = samples[static_cast<std::size_t>(sample)].frame;
+    e.jumpFrame = positions.bySample() ? e.frame : position;
     return e;
 }
 
@@ -88,7 +89,7 @@ EventList BuildEventList(std::vector<AccelSample>& samples, const std::vector<in
             // or not the position starts a run.
             if (TypeShown(type, flags.list) &&
                 StartsRun(samples, positions, i, channel, type, markerSwitch)) {
-                list.push_back(MakeEntry(samples, i, type, channel, sample));
+                list.push_back(MakeEntry(samples, positions, i, type, channel, sample));
             }
             break;
         }
@@ -125,7 +126,7 @@ GraphMarks CollectGraphMarks(std::vector<AccelSample>& samples,
             }
             if (TypeShown(type, flags.draw) &&
                 StartsRun(samples, positions, i, channel, type, markerSwitch)) {
-                marks.markers.push_back(MakeEntry(samples, i, type, channel, sample));
+                marks.markers.push_back(MakeEntry(samples, positions, i, type, channel, sample));
             }
         }
     }
@@ -140,7 +141,7 @@ GraphMarks CollectGraphMarks(SensorTrack& track, const EventChannelFlags& flags,
 const EventEntry* FindPreviousEvent(const EventList& list, int32_t frame,
                                     const EventChannelFlags& flags) {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if (it->frame < frame && flags.drawn(it->channel)) {
+        if (it->jumpFrame < frame && flags.drawn(it->channel)) {
             return &*it;
         }
     }
@@ -150,7 +151,7 @@ const EventEntry* FindPreviousEvent(const EventList& list, int32_t frame,
 const EventEntry* FindNextEvent(const EventList& list, int32_t frame,
                                 const EventChannelFlags& flags) {
     for (const EventEntry& e : list) {
-        if (e.frame > frame && flags.drawn(e.channel)) {
+        if (e.jumpFrame > frame && flags.drawn(e.channel)) {
             return &e;
         }
     }

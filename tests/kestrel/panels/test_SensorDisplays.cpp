@@ -100,13 +100,16 @@ TEST_F(Displays, CommitHandsTheRecordingToGraphPanelAndEventList) {
     // The event jump with the wrap-around the main window does.
     const auto& list = displays_->events();
     int64_t frame = -1;
-    ASSERT_TRUE(displays_->FindEvent(false, list[0].frame, &frame));
-    EXPECT_EQ(frame, list[1].frame);
-    EXPECT_FALSE(displays_->FindEvent(true, list[0].frame, &frame));
+    ASSERT_TRUE(displays_->FindEvent(false, list[0].jumpFrame, &frame));
+    EXPECT_EQ(frame, list[1].jumpFrame);
+    EXPECT_FALSE(displays_->FindEvent(true, list[0].jumpFrame, &frame));
     ASSERT_TRUE(displays_->FindEvent(true, graph_->frameCount() + 1, &frame));
-    EXPECT_EQ(frame, list.back().frame);
+    EXPECT_EQ(frame, list.back().jumpFrame);
     ASSERT_TRUE(displays_->FindEvent(false, -1, &frame));
-    EXPECT_EQ(frame, list.front().frame);
+    EXPECT_EQ(frame, list.front().jumpFrame);
+    // The jump shows the event's own record.
+    EXPECT_EQ(track->SampleForFrame(static_cast<int32_t>(frame)),
+              &track->accel()[static_cast<std::size_t>(list.front().sample)]);
 
     // A parking recording (P): only flag 5 and the channels the switch does
     // not silence are left.

@@ -144,6 +144,7 @@ TEST(EventList, StartsOfRunsOverFrames) {
     EXPECT_EQ(Brief(list), (std::vector<Found>{{0, 0, 0}, {2, 5, 3}, {6, 2, 1}}));
     EXPECT_EQ(list[1].sample, 2);
     EXPECT_EQ(list[1].frame, 2);
+    EXPECT_EQ(list[2].jumpFrame, 6);
     EXPECT_EQ(s[5].flagCode, -1);
 }
 
@@ -161,7 +162,8 @@ TEST(EventList, FewerFramesThanSamplesWalksSamples) {
     EXPECT_EQ(positions.SampleAt(6), -1);
     const EventList list = BuildEventList(s, map, EventChannelFlags{}, true);
     EXPECT_EQ(Brief(list), (std::vector<Found>{{1, 7, 5}, {4, 7, 5}, {5, 3, 2}}));
-    EXPECT_EQ(list[1].frame, 2); // the jump goes to the sample's frame
+    EXPECT_EQ(list[1].frame, 2);
+    EXPECT_EQ(list[1].jumpFrame, 2); // walked by samples: the sample's frame
 }
 
 TEST(EventList, PositionsOfEmptyAndDegenerateTracks) {
@@ -246,7 +248,8 @@ TEST(EventList, JumpSearchSkipsHiddenChannelsAndWraps) {
     EventList list;
     for (auto [frame, channel] : {std::pair{10, 0}, {20, 3}, {30, 1}, {40, 3}}) {
         EventEntry e;
-        e.frame = frame;
+        e.frame = frame - 1;
+        e.jumpFrame = frame;
         e.position = frame;
         e.channel = channel;
         list.push_back(e);
@@ -264,8 +267,8 @@ TEST(EventList, JumpSearchSkipsHiddenChannelsAndWraps) {
     for (const Case& c : cases) {
         const EventEntry* p = FindPreviousEvent(list, c.target, f);
         const EventEntry* n = FindNextEvent(list, c.target, f);
-        EXPECT_EQ(p != nullptr ? p->frame : -1, c.previous) << c.target;
-        EXPECT_EQ(n != nullptr ? n->frame : -1, c.next) << c.target;
+        EXPECT_EQ(p != nullptr ? p->jumpFrame : -1, c.previous) << c.target;
+        EXPECT_EQ(n != nullptr ? n->jumpFrame : -1, c.next) << c.target;
     }
     EXPECT_EQ(FindNextEvent({}, 0, f), nullptr);
 }
@@ -297,6 +300,9 @@ TEST(EventList, GeneratedRecordingEvents) {
         typeAtSample.emplace_back(e.type, t.accel()[static_cast<std::size_t>(e.sample)].index);
         EXPECT_EQ(e.frame, t.accel()[static_cast<std::size_t>(e.sample)].frame);
         EXPECT_EQ(t.frameMap()[static_cast<std::size_t>(e.position)], e.sample);
+        // The jump shows the event's own record, not the one before it.
+        EXPECT_EQ(e.jumpFrame, e.position);
+        EXPECT_EQ(t.SampleForFrame(e.jumpFrame), &t.accel()[static_cast<std::size_t>(e.sample)]);
     }
     EXPECT_EQ(typeAtSample, (std::vector<std::pair<int, int>>{
                                 {0, 10}, {2, 20}, {3, 30}, {5, 35}, {7, 40}, {9, 45}, {10, 50}}));
