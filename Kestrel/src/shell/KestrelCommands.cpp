@@ -8,6 +8,8 @@
 #include "shell/CKestrelDlg.h"
 #include "shell/CSettingDlg.h"
 #include "skin/CSkinSliderCtrl.h"
+#include "tools/FileToolFrame.h"
+#include "tools/UploadConversionCommand.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieMenu.h"
 #include "views/CMovieStatic.h"
@@ -62,6 +64,12 @@ void KestrelCommands::OnCommand(int commandId) {
         break;
     case kFirstBottomCommand + BtnBrowse:
         Browse();
+        break;
+    case kFirstBottomCommand + BtnJoin:
+        // The button's conversion form (a single file or full screen).
+        if (!d_.playback().state().joinForm && !d_.tools().running()) {
+            UploadConversionCommand(d_).Start();
+        }
         break;
     default:
         // Transport, file-tool and view commands are carried out by the

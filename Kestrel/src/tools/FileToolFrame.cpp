@@ -25,10 +25,11 @@ void FileToolFrame::PlaceProgressBar() {
     c.progress->repaint();
 }
 
-bool FileToolFrame::StartTool(ToolJob::Routine routine) {
+bool FileToolFrame::StartTool(ToolJob::Routine routine, std::function<void()> afterDone) {
     if (running_ || job_.running()) {
         return false;
     }
+    afterDone_ = std::move(afterDone);
     percent_ = 0;
     d_.children().progress->SetPos(0);
     PlaceProgressBar();
@@ -74,6 +75,10 @@ void FileToolFrame::OnToolDone() {
     }
     d_.children().progress->hide();
     pc.opening().Request(false, true, true);
+    if (std::function<void()> after = std::move(afterDone_)) {
+        afterDone_ = nullptr;
+        after();
+    }
 }
 
 void FileToolFrame::EnableControls(bool enabled) {

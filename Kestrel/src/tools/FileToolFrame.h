@@ -8,6 +8,7 @@
 #include "tools/ToolJob.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace kestrel {
 
@@ -19,7 +20,9 @@ public:
     ~FileToolFrame() { job_.End(); }
 
     // Starts `routine` as the running tool; false while a tool runs.
-    bool StartTool(ToolJob::Routine routine);
+    // `afterDone`, when given, runs on the user-interface thread at the end
+    // of UM_TOOL_DONE (the tool's own result message).
+    bool StartTool(ToolJob::Routine routine, std::function<void()> afterDone = {});
     // Ends the running tool (the cancel): waits for its worker.
     void EndTool();
     // UM_PROGRESS: wParam done, lParam total.
@@ -37,6 +40,7 @@ private:
 
     CKestrelDlg& d_;
     ToolJob job_;
+    std::function<void()> afterDone_;
     bool running_ = false;
     int percent_ = 0;
 };

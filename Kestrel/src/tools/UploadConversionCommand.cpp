@@ -1,0 +1,127 @@
+#include "tools/UploadConversionCommand.h"
+
+#include "files/PromptForFolder.h"
+#include "playback/PlaybackCoordinator.h"
+#include "playback/RecordingListPort.h"
+#include "shell/CKestrelDlg.h"
+#include "shell/StartupPrompts.h"
+#include "skin/CMsgDlg.h"
+#include "skin/UiResources.h"
+#include "tools/CConvertDlg.h"
+#include "tools/FileToolFrame.h"
+
+#include <playcore/Settings.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kTextPrompt = 102;
+constexpr int kTextConfirm = 106;
+constexpr int kTextFailed = 169;
+constexpr int kTextExists = 184;
+
+} // namespace
+
+void UploadConversionCommand::Fail(CKestrelDlg& dlg) {
+    dlg.prompts().ShowMessage(&dlg, dlg.ui(), dlg.ui().Text(kTextFailed), QStringLiteral("ERROR"),
+                              MB_OK);
+}
+
+bool UploadConversionCommand::Start() {
+    namespace keys = playcore::settings;
+    PlaybackCoordinator& pc = d_.playback();
+    const UiResources& ui = d_.ui();
+    pc.transport().StopPositionTimer();
+    bool stopped = false;
+    auto giveUp = [&](bool failed) {
+        if (failed) {
+            Fail(d_);
+        }
+        if (stopped) {
+            // The players were stopped for the dialog: open the recording
+            // again, as the end of a tool does.
+            pc.opening().Request(false, true, true);
+        } else if (pc.state().movieLoaded) {
+            pc.transport().StartPositionTimer();
+        }
+        pc.RefreshButtons();
+        return false;
+    };
+    const std::string folder =
+        PromptForFolder(&d_, ui, keys::kFolderPath, keys::kConvertFolder, ui.Text(kTextPrompt));
+    if (folder.empty()) {
+        return giveUp(false);
+    }
+    std::optional<playcore::RecordingDescriptor> recording;
+    if (pc.list() != nullptr) {
+        std::lock_guard lock(pc.ListLock());
+        recording = pc.list()->Recording(pc.state().currentIndex);
+    }
+    if (!recording || recording->mainPath.empty()) {
+        return giveUp(true);
+    }
+    const std::string output = UploadOutputPath(folder, recording->mainName);
+    std::string why;
+    // The output's folder must take the converted copy (not the source's
+    // sizes on the source's drive).
+    if (!HasRoomForConversion(recording->mainPath, folder, &why)) {
+        return giveUp(true);
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(output, ec) &&
+        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextExists), ui.Text(kTextConfirm),
+                                 MB_OKCANCEL) != 1) {
+        return giveUp(false);
+    }
+    pc.transport().StopPlayback();
+    pc.context(1).sensor.Preload(""); // drop the rear camera's preloaded track
+    stopped = true;
+
+    CConvertDlg dialog(&d_, ui, recording->mainPath);
+    if (dialog.RunModal() != 1) {
+        return giveUp(false);
+    }
+    UploadConversionJob job;
+    job.mainPath = recording->mainPath;
+    job.outputPath = output;
+    job.regions = dialog.regions();
+    job.removeSound = dialog.removeSound();
+    job.progressBase = 0;
+    job.hardwareDecode =
+        playcore::ReadSetting(ui.startDirectory(), keys::kDecode, keys::kHw) == "on";
+    auto status = std::make_shared<std::atomic<int>>(1);
+    CKestrelDlg* dlg = &d_;
+    const bool started = d_.tools().StartTool(
+        [job, status](ToolJob& tool) {
+            std::string error;
+            const int result = RunUploadConversion(
+                job, [&tool](std::int64_t v, std::int64_t t) { tool.ReportProgress(v, t); },
+                [&tool] { return tool.Cancelled(); }, &error);
+            status->store(result);
+            if (result == 0) {
+                tool.ReportProgress(100, 100);
+                tool.SetSucceeded();
+            }
+        },
+        [dlg, folder, status] { Finish(*dlg, folder, status->load()); });
+    if (!started) {
+        return giveUp(true);
+    }
+    return true;
+}
+
+void UploadConversionCommand::Finish(CKestrelDlg& dlg, const std::string& folder, int status) {
+    if (status == 0) {
+        playcore::WriteSetting(dlg.ui().startDirectory(), playcore::settings::kFolderPath,
+                               playcore::settings::kConvertFolder, folder);
+    } else if (status == 1) {
+        Fail(dlg);
+    }
+}
+
+} // namespace kestrel

@@ -1,0 +1,34 @@
+// The main window's upload conversion command (the join button while it shows
+// the conversion form): the output folder prompt, the space check and the
+// overwrite question, the mask dialog, then the conversion as the running
+// file tool, and the error or completion at its end. The object may go as
+// soon as Start returns: what the tool's end needs travels with the tool.
+#pragma once
+
+#include "tools/UploadConversion.h"
+
+#include <string>
+
+namespace kestrel {
+
+class CKestrelDlg;
+
+class UploadConversionCommand {
+public:
+    explicit UploadConversionCommand(CKestrelDlg& dlg) : d_(dlg) {}
+
+    // Runs the command's steps up to the start of the tool. False when it
+    // ended before (cancelled, refused or failed, with its message shown).
+    bool Start();
+
+    // After the tool (user-interface thread): the folder stored on success,
+    // the error message on failure, nothing after a cancel.
+    static void Finish(CKestrelDlg& dlg, const std::string& folder, int status);
+
+private:
+    static void Fail(CKestrelDlg& dlg);
+
+    CKestrelDlg& d_;
+};
+
+} // namespace kestrel
