@@ -64,8 +64,8 @@ TEST_F(SensorPlayback, GraphAndPanelFollowTheVideoAndClicksJump) {
     EXPECT_GT(graph.CursorColumn(), graph.leftMargin());
     Command(CmdPlayPause);
 
-    // A right click jumps to the next event after the cursor, a left click
-    // back to the one before it.
+    // A right click jumps to the next event after the cursor, wherever
+    // playback stopped; the cursor stands on that event's marker line.
     const int64_t at = graph.currentFrame();
     const playcore::EventEntry* next = nullptr;
     for (const playcore::EventEntry& e : sd.events()) {
@@ -73,16 +73,24 @@ TEST_F(SensorPlayback, GraphAndPanelFollowTheVideoAndClicksJump) {
             next = &e;
         }
     }
-    ASSERT_NE(next, nullptr);
+    const playcore::EventEntry& target = next != nullptr ? *next : sd.events().front();
     QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
-    ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == next->jumpFrame; }))
-        << graph.currentFrame() << " vs " << next->jumpFrame;
-    // The cursor stands on the event's marker line.
-    EXPECT_EQ(graph.CursorColumn(), graph.markerPoints()[0].front().x);
+    ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == target.jumpFrame; }))
+        << graph.currentFrame() << " vs " << target.jumpFrame;
+    bool onMarker = false;
+    for (const GraphMarkerPoint& m : graph.markerPoints()[static_cast<size_t>(target.channel)]) {
+        onMarker = onMarker || (m.x == graph.CursorColumn() && m.type == target.type);
+    }
+    EXPECT_TRUE(onMarker) << graph.CursorColumn();
     RunFor(300);
     kestreltest::SaveArtifact(dlg.Screenshot(), QStringLiteral("sensor_playback_event_jump"));
-    // From the first event a left click wraps round to the last one.
-    ASSERT_EQ(next, &sd.events().front());
+
+    // From the start: a right click reaches the first event, a left click
+    // from there wraps round to the last one, and on back to the middle one.
+    Command(CmdStop);
+    ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == 0; }));
+    QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
+    ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == sd.events().front().jumpFrame; }));
     QTest::mouseClick(&graph, Qt::LeftButton, {}, QPoint(300, 40));
     ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == sd.events().back().jumpFrame; }));
     EXPECT_EQ(info.frame(), graph.currentFrame());
