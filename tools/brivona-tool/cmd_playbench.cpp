@@ -35,7 +35,8 @@ const char kUsage[] =
     "  --speed CODE   speed code 1, 2, 4, -2, -4 (default 1)\n"
     "  --seconds S    how long to play (default 10; stops earlier at the end)\n"
     "  --size WxH     window size (default 732x411)\n"
-    "prints {presented, late, dropped, fps, decode_ms_p50, draw_ms_p50, cpu_s}\n";
+    "prints {presented, late, dropped, fps, decode_ms_p50, draw_ms_p50, cpu_s, seconds,\n"
+    "        screen_passes_per_picture, cpu_ms_per_picture, decoder_threads, hardware, sound}\n";
 
 double Median(std::vector<double> v) {
     if (v.empty()) {
@@ -108,6 +109,7 @@ int cmd_playbench(int argc, char** argv) {
     ops.SetSpeed(ctx, speed);
     player::D3DPresentEngine* engine = ctx.renderer->Engine();
     const player::PresentStats before = engine->Stats();
+    const int64_t passes0 = window.ScreenPasses();
     const double cpu0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     ops.Play(ctx);
@@ -117,6 +119,7 @@ int cmd_playbench(int argc, char** argv) {
     const double cpu = CpuSeconds() - cpu0;
     ops.Pause(ctx);
     const player::PresentStats after = engine->Stats();
+    const int64_t passes = window.ScreenPasses() - passes0;
     std::vector<double> draw(after.drawMs.begin() + static_cast<long>(before.drawMs.size()),
                              after.drawMs.end());
     const int64_t presented = after.presented - before.presented;
@@ -130,6 +133,14 @@ int cmd_playbench(int argc, char** argv) {
     json.Key("draw_ms_p50").Number(Median(draw));
     json.Key("cpu_s").Number(cpu);
     json.Key("seconds").Number(wall);
+    // Full-window passes drawn to the screen (each one draw and one swap),
+    // and the process's CPU time, per presented picture: figures a loaded
+    // machine does not distort.
+    json.Key("screen_passes_per_picture")
+        .Number(presented > 0 ? static_cast<double>(passes) / static_cast<double>(presented) : 0.0);
+    json.Key("cpu_ms_per_picture")
+        .Number(presented > 0 ? cpu * 1000.0 / static_cast<double>(presented) : 0.0);
+    json.Key("decoder_threads").Int(ctx.renderer->DecoderThreads());
     json.Key("hardware").Bool(ctx.renderer->UsesHardware());
     json.Key("sound").Bool(ctx.renderer->HasAudioBranch());
     json.EndObject();

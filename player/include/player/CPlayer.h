@@ -108,6 +108,7 @@ public:
 
     std::vector<double> DecodeTimes() const;
     int64_t Thinned() const;
+    int DecoderThreads() const;
 
 private:
     struct Event {

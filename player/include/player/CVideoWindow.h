@@ -1,20 +1,36 @@
-// The video window of a player context: an OpenGL widget that the present
-// engine of the open session draws into, and the event window that receives
-// the context's messages (PlayerEvent, WM_APP + n). The movie view derives
-// from it and overrides OnPlayerMessage.
+// The video window of a player context: the widget that the present engine
+// of the open session draws into, and the event window that receives the
+// context's messages (PlayerEvent, WM_APP + n). The movie view derives from
+// it and overrides OnPlayerMessage.
+//
+// The picture is drawn straight into a native window of its own (an OpenGL
+// surface held in a window container that fills this widget) and shown by
+// one buffer swap: one full-window pass per picture. An OpenGL widget would
+// draw into its framebuffer and have the widget stack composite that again,
+// which on a software renderer costs more than the drawing itself. The native
+// window's mouse, wheel and key input is handed on to this widget, so event
+// filters on it see what the user does; grab() and render() of the widget
+// show the picture drawn again off screen.
 #pragma once
 
 #include "player/PlayerMessages.h"
 
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QWidget>
 
-#include <mutex>
+#include <cstdint>
+#include <memory>
+
+class QOpenGLContext;
+class QOffscreenSurface;
+class QWindow;
 
 namespace player {
 
 class D3DPresentEngine;
+class VideoSurface;
 
-class CVideoWindow : public QOpenGLWidget {
+class CVideoWindow : public QWidget {
 public:
     explicit CVideoWindow(QWidget* parent = nullptr);
     ~CVideoWindow() override;
@@ -30,17 +46,42 @@ public:
     void EngineFrameReady();
     void EngineRelease();
 
+    // What the window shows, drawn again off screen at the window's size in
+    // device pixels (UI thread); null without OpenGL.
+    QImage GrabFrame();
+    // Pictures drawn to the screen so far, each one full-window pass and one
+    // buffer swap.
+    int64_t ScreenPasses() const { return screenPasses_; }
+    // The native window the picture is drawn into.
+    QWindow* NativeSurface() const;
+
 protected:
-    void initializeGL() override;
-    void paintGL() override;
     bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     // A message posted by the player context (WM_APP + n).
     virtual void OnPlayerMessage(const PlayerEvent& message);
 
 private:
+    friend class VideoSurface;
+    // Makes the context current on the native window when it can be drawn
+    // on, else on an off-screen surface; creates the context and the
+    // engine's GL resources on first use. False without OpenGL.
+    bool MakeCurrent(bool onScreen);
+    void DoneCurrent();
+    bool OnScreen() const;
+    // Draws the engine's newest picture (or black) and swaps.
+    void Render();
     void ReleaseEngineGL();
+
     D3DPresentEngine* engine_ = nullptr;
+    VideoSurface* surface_ = nullptr; // owned by the container
+    QWidget* container_ = nullptr;
+    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<QOffscreenSurface> offscreen_;
     bool glReady_ = false;
+    bool glFailed_ = false;
+    int64_t screenPasses_ = 0;
 };
 
 } // namespace player

@@ -82,7 +82,11 @@ public:
 
     // Called by the window, on the UI thread with its context current.
     void InitializeGL();
+    // Takes the newest waiting picture (the others are superseded), uploads
+    // it and draws into the bound framebuffer.
     void PaintGL(int width, int height, qreal devicePixelRatio);
+    // Draws the picture already uploaded again, leaving what waits alone.
+    void DrawCurrent(int width, int height, qreal devicePixelRatio);
     void ReleaseGL();
     // Hands back samples that are not to be drawn.
     void ReleaseSkipped();
@@ -98,6 +102,7 @@ private:
         bool late;
     };
     bool Upload(VideoSample* sample);
+    void Draw(int width, int height, qreal devicePixelRatio, const PixelRect& dest);
     void DrawOverlay(int width, int height);
     void RequestPaint();
     void RequestRelease();

@@ -703,6 +703,10 @@ std::vector<double> CPlayer::DecodeTimes() const {
     return videoDecoder_ ? videoDecoder_->DecodeTimes() : std::vector<double>{};
 }
 
+int CPlayer::DecoderThreads() const {
+    return videoDecoder_ ? videoDecoder_->ThreadCount() : 0;
+}
+
 int64_t CPlayer::Thinned() const {
     return videoDecoder_ ? videoDecoder_->Thinned() : 0;
 }

@@ -2,13 +2,21 @@
 
 #include "player/D3DPresentEngine.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPainter>
 #include <QSurfaceFormat>
+#include <QWindow>
 
 namespace player {
 
-CVideoWindow::CVideoWindow(QWidget* parent) : QOpenGLWidget(parent) {
+namespace {
+
+QSurfaceFormat SurfaceFormat() {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(3, 3);
@@ -16,8 +24,76 @@ CVideoWindow::CVideoWindow(QWidget* parent) : QOpenGLWidget(parent) {
     format.setDepthBufferSize(24);
     format.setStencilBufferSize(8);
     format.setSwapInterval(0);
-    setFormat(format);
+    return format;
+}
+
+void ClearBlack(QOpenGLContext* context) {
+    QOpenGLFunctions* f = context->functions();
+    f->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+} // namespace
+
+// The native window the picture is drawn into. It draws when the window
+// system shows it and hands its input on to the video window.
+class VideoSurface : public QWindow {
+public:
+    explicit VideoSurface(CVideoWindow* owner) : owner_(owner) {
+        setSurfaceType(QSurface::OpenGLSurface);
+        setFormat(SurfaceFormat());
+    }
+
+protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (isExposed()) {
+            owner_->Render();
+        }
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (isExposed()) {
+            owner_->Render();
+        }
+    }
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Enter:
+        case QEvent::Leave:
+            // The window fills the video window, so positions coincide.
+            QCoreApplication::sendEvent(owner_, e);
+            if (e->type() == QEvent::MouseButtonPress) {
+                const auto* m = static_cast<QMouseEvent*>(e);
+                if (m->button() == Qt::RightButton) {
+                    QContextMenuEvent menu(QContextMenuEvent::Mouse, m->position().toPoint(),
+                                           m->globalPosition().toPoint(), m->modifiers());
+                    QCoreApplication::sendEvent(owner_, &menu);
+                }
+            }
+            return true;
+        default:
+            return QWindow::event(e);
+        }
+    }
+
+private:
+    CVideoWindow* owner_;
+};
+
+CVideoWindow::CVideoWindow(QWidget* parent) : QWidget(parent) {
     setMinimumSize(16, 16);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    surface_ = new VideoSurface(this);
+    container_ = QWidget::createWindowContainer(surface_, this);
+    container_->setGeometry(rect());
+    // Input reaches this widget through the surface, not the container.
+    container_->setFocusPolicy(Qt::NoFocus);
 }
 
 CVideoWindow::~CVideoWindow() {
@@ -27,6 +103,67 @@ CVideoWindow::~CVideoWindow() {
         D3DPresentEngine* engine = engine_;
         DetachEngine(engine);
         engine->DetachWindow();
+    }
+    // The native window goes first, so that nothing it reports reaches a
+    // half-destroyed video window.
+    delete container_;
+    container_ = nullptr;
+    surface_ = nullptr;
+    if (context_ != nullptr) {
+        context_->doneCurrent();
+    }
+    context_.reset();
+}
+
+QWindow* CVideoWindow::NativeSurface() const {
+    return surface_;
+}
+
+bool CVideoWindow::OnScreen() const {
+    return surface_ != nullptr && isVisible() && surface_->handle() != nullptr &&
+           surface_->isExposed();
+}
+
+bool CVideoWindow::MakeCurrent(bool onScreen) {
+    if (glFailed_) {
+        return false;
+    }
+    if (context_ == nullptr) {
+        context_ = std::make_unique<QOpenGLContext>();
+        context_->setFormat(SurfaceFormat());
+        offscreen_ = std::make_unique<QOffscreenSurface>();
+        offscreen_->setFormat(SurfaceFormat());
+        offscreen_->create();
+        if (!context_->create() || !offscreen_->isValid()) {
+            glFailed_ = true;
+            context_.reset();
+            offscreen_.reset();
+            return false;
+        }
+        connect(context_.get(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+            if (engine_ != nullptr && glReady_) {
+                engine_->ReleaseGL();
+            }
+            glReady_ = false;
+        });
+    }
+    const bool ok = onScreen && OnScreen() ? context_->makeCurrent(surface_)
+                                           : context_->makeCurrent(offscreen_.get());
+    if (!ok) {
+        return false;
+    }
+    if (!glReady_) {
+        glReady_ = true;
+        if (engine_ != nullptr) {
+            engine_->InitializeGL();
+        }
+    }
+    return true;
+}
+
+void CVideoWindow::DoneCurrent() {
+    if (context_ != nullptr) {
+        context_->doneCurrent();
     }
 }
 
@@ -38,12 +175,13 @@ void CVideoWindow::AttachEngine(D3DPresentEngine* engine) {
         DetachEngine(engine_);
     }
     engine_ = engine;
-    if (glReady_ && engine_ != nullptr) {
-        makeCurrent();
+    if (glReady_ && engine_ != nullptr && MakeCurrent(false)) {
         engine_->InitializeGL();
-        doneCurrent();
+        DoneCurrent();
     }
-    update();
+    if (OnScreen()) {
+        Render();
+    }
 }
 
 void CVideoWindow::DetachEngine(D3DPresentEngine* engine) {
@@ -52,39 +190,54 @@ void CVideoWindow::DetachEngine(D3DPresentEngine* engine) {
     }
     ReleaseEngineGL();
     engine_ = nullptr;
-    update();
+    if (OnScreen()) {
+        Render();
+    }
 }
 
 void CVideoWindow::ReleaseEngineGL() {
-    if (glReady_ && engine_ != nullptr && context() != nullptr) {
-        makeCurrent();
+    if (glReady_ && engine_ != nullptr && MakeCurrent(false)) {
         engine_->ReleaseGL();
-        doneCurrent();
+        DoneCurrent();
     }
+}
+
+void CVideoWindow::Render() {
+    if (!OnScreen() || !MakeCurrent(true)) {
+        return;
+    }
+    context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, context_->defaultFramebufferObject());
+    if (engine_ != nullptr) {
+        engine_->PaintGL(surface_->width(), surface_->height(), surface_->devicePixelRatio());
+    } else {
+        ClearBlack(context_.get());
+    }
+    context_->swapBuffers(surface_);
+    ++screenPasses_;
 }
 
 void CVideoWindow::EngineFrameReady() {
     if (engine_ == nullptr) {
         return;
     }
-    if (isVisible() && glReady_) {
+    if (OnScreen()) {
         // Drawn at once: a posted update would be paced by the screen's
         // refresh and hold the next picture back.
-        repaint();
+        Render();
+        return;
+    }
+    // Not on screen: nothing will paint, so hand the samples back now
+    // instead of stalling the pipeline (the newest picture is still
+    // uploaded, so that it is there when the window shows again).
+    engine_->ReleaseSkipped();
+    if (!engine_->HasPending()) {
+        return;
+    }
+    if (MakeCurrent(false)) {
+        engine_->PaintGL(1, 1, 1.0);
+        DoneCurrent();
     } else {
-        // Not on screen: nothing will paint, so hand the samples back now
-        // instead of stalling the pipeline.
-        engine_->ReleaseSkipped();
-        if (!engine_->HasPending()) {
-            return;
-        }
-        if (glReady_) {
-            makeCurrent();
-            engine_->PaintGL(width(), height(), devicePixelRatio());
-            doneCurrent();
-        } else {
-            engine_->DropPending();
-        }
+        engine_->DropPending();
     }
 }
 
@@ -94,25 +247,55 @@ void CVideoWindow::EngineRelease() {
     }
 }
 
-void CVideoWindow::initializeGL() {
-    glReady_ = true;
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        ReleaseEngineGL();
-        glReady_ = false;
-    });
-    if (engine_ != nullptr) {
-        engine_->InitializeGL();
+QImage CVideoWindow::GrabFrame() {
+    if (engine_ != nullptr && engine_->HasPending()) {
+        EngineFrameReady(); // what is waiting is shown first
+    }
+    if (!MakeCurrent(false)) {
+        return {};
+    }
+    const qreal dpr = devicePixelRatioF();
+    const int pw = qMax(1, static_cast<int>(width() * dpr));
+    const int ph = qMax(1, static_cast<int>(height() * dpr));
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QImage image;
+    {
+        QOpenGLFramebufferObject fbo(pw, ph, format);
+        if (fbo.isValid() && fbo.bind()) {
+            if (engine_ != nullptr) {
+                engine_->DrawCurrent(width(), height(), dpr);
+            } else {
+                ClearBlack(context_.get());
+            }
+            image = fbo.toImage();
+            fbo.release();
+        }
+    }
+    DoneCurrent();
+    return image;
+}
+
+void CVideoWindow::paintEvent(QPaintEvent*) {
+    QPoint offset;
+    if (redirected(&offset) == nullptr) {
+        return; // on screen the native window covers this widget
+    }
+    // grab() or render(): the picture, drawn again.
+    QPainter p(this);
+    const QImage image = GrabFrame();
+    if (image.isNull()) {
+        p.fillRect(rect(), Qt::black);
+    } else {
+        p.drawImage(rect(), image);
     }
 }
 
-void CVideoWindow::paintGL() {
-    if (engine_ != nullptr) {
-        engine_->PaintGL(width(), height(), devicePixelRatio());
-        return;
+void CVideoWindow::resizeEvent(QResizeEvent* e) {
+    if (container_ != nullptr) {
+        container_->setGeometry(rect());
     }
-    QOpenGLFunctions* f = context()->functions();
-    f->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    QWidget::resizeEvent(e);
 }
 
 bool CVideoWindow::event(QEvent* e) {
@@ -121,7 +304,10 @@ bool CVideoWindow::event(QEvent* e) {
         OnPlayerMessage(*static_cast<PlayerEvent*>(e));
         return true;
     }
-    return QOpenGLWidget::event(e);
+    if (e->type() == QEvent::CursorChange && surface_ != nullptr) {
+        surface_->setCursor(cursor());
+    }
+    return QWidget::event(e);
 }
 
 void CVideoWindow::OnPlayerMessage(const PlayerEvent& /*message*/) {}

@@ -176,7 +176,7 @@ QImage D3DPresentEngine::GetCurrentImage() {
     if (window == nullptr) {
         return {};
     }
-    QImage image = window->grabFramebuffer();
+    QImage image = window->GrabFrame();
     if (image.isNull()) {
         return image;
     }
@@ -288,6 +288,32 @@ void D3DPresentEngine::PaintGL(int width, int height, qreal devicePixelRatio) {
             sampleFree(pending[i].sample);
         }
     }
+    Draw(width, height, devicePixelRatio, dest);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::lock_guard s(statsLock_);
+    if (drewNew) {
+        ++stats_.presented;
+        if (late) {
+            ++stats_.late;
+        }
+        stats_.drawMs.push_back(ms);
+    }
+    if (pending.size() > 1) {
+        stats_.dropped += static_cast<int64_t>(pending.size() - 1);
+    }
+}
+
+void D3DPresentEngine::DrawCurrent(int width, int height, qreal devicePixelRatio) {
+    PixelRect dest;
+    {
+        std::lock_guard lock(lock_);
+        dest = destination_;
+    }
+    Draw(width, height, devicePixelRatio, dest);
+}
+
+void D3DPresentEngine::Draw(int width, int height, qreal devicePixelRatio, const PixelRect& dest) {
     QOpenGLContext* ctx = QOpenGLContext::currentContext();
     QOpenGLExtraFunctions* gl = ctx != nullptr ? ctx->extraFunctions() : nullptr;
     const int pw = static_cast<int>(width * devicePixelRatio);
@@ -309,19 +335,6 @@ void D3DPresentEngine::PaintGL(int width, int height, qreal devicePixelRatio) {
             scene_.draw(pw, ph, d);
         }
         DrawOverlay(pw, ph);
-    }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::lock_guard s(statsLock_);
-    if (drewNew) {
-        ++stats_.presented;
-        if (late) {
-            ++stats_.late;
-        }
-        stats_.drawMs.push_back(ms);
-    }
-    if (pending.size() > 1) {
-        stats_.dropped += static_cast<int64_t>(pending.size() - 1);
     }
 }
 

@@ -23,7 +23,6 @@
 #include <synth/Synth.h>
 
 #include <QElapsedTimer>
-#include <QOpenGLWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -209,11 +208,11 @@ inline void RunFor(int ms) {
 // The frame code the shown camera's view draws now; -1 when none is readable.
 inline int ShownFrame(CKestrelDlg& dlg, bool* mirrored = nullptr) {
     CMovieStatic* view = dlg.children().views[static_cast<size_t>(dlg.windowState().shownCamera)];
-    auto* video = qobject_cast<QOpenGLWidget*>(view->videoWindow());
+    QWidget* video = view->videoWindow();
     if (video == nullptr || !video->isVisible()) {
         return -1;
     }
-    const QImage image = video->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QImage image = video->grab().toImage().convertToFormat(QImage::Format_RGB32);
     bool m = false;
     const int frame = synth::ReadFrameIndex(image.constBits(), image.width(), image.height(),
                                             static_cast<int>(image.bytesPerLine()), &m);
@@ -225,8 +224,8 @@ inline int ShownFrame(CKestrelDlg& dlg, bool* mirrored = nullptr) {
 
 inline QImage ShownPicture(CKestrelDlg& dlg) {
     CMovieStatic* view = dlg.children().views[static_cast<size_t>(dlg.windowState().shownCamera)];
-    auto* video = qobject_cast<QOpenGLWidget*>(view->videoWindow());
-    return video != nullptr ? video->grabFramebuffer() : QImage();
+    QWidget* video = view->videoWindow();
+    return video != nullptr ? video->grab().toImage() : QImage();
 }
 
 // A short card: `folders` folders of `pairs` recordings of `seconds` each.

@@ -12,7 +12,11 @@
 #include "player/PlayerOps.h"
 #include "synth/Synth.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +383,54 @@ TEST_F(Playback, FastForwardOfTheCamerasFullSizeShowsEveryFourthFrameInOrder) {
     const double perPicture = static_cast<double>(last.code - first.code) /
                               static_cast<double>(last.presented - first.presented);
     EXPECT_NEAR(perPicture, 4.0, 1.0) << "x4 shows one picture per frame period, four frames on";
+}
+
+TEST_F(Playback, TheVideoWindowDrawsOncePerPictureHandsOnInputAndGrabsWhatItShows) {
+    ASSERT_TRUE(OpenReady(Rear25()));
+    ASSERT_EQ(SeekAndRead(33), 33);
+    // grab() of the widget shows the picture of the native window.
+    const QImage grabbed = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(synth::ReadFrameIndex(grabbed.constBits(), grabbed.width(), grabbed.height(),
+                                    static_cast<int>(grabbed.bytesPerLine())),
+              33);
+
+    // The native window's input reaches the widget (and its event filters).
+    struct Counter : QObject {
+        std::map<QEvent::Type, int> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            ++seen[e->type()];
+            return false;
+        }
+    } counter;
+    window_->installEventFilter(&counter);
+    QWindow* surface = window_->NativeSurface();
+    ASSERT_NE(surface, nullptr);
+    const QPointF at(40, 30);
+    QMouseEvent press(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::RightButton,
+                     Qt::NoModifier);
+    QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(surface, &press);
+    QCoreApplication::sendEvent(surface, &move);
+    QCoreApplication::sendEvent(surface, &wheel);
+    window_->removeEventFilter(&counter);
+    EXPECT_EQ(counter.seen[QEvent::MouseButtonPress], 1);
+    EXPECT_EQ(counter.seen[QEvent::ContextMenu], 1);
+    EXPECT_EQ(counter.seen[QEvent::MouseMove], 1);
+    EXPECT_EQ(counter.seen[QEvent::Wheel], 1);
+
+    // Playing: one pass to the screen per picture presented (a repaint
+    // triggered twice, or a picture drawn twice, would show here).
+    const int64_t passes = window_->ScreenPasses();
+    const int64_t presented = ctx_.renderer->Engine()->Stats().presented;
+    ops_.Play(ctx_);
+    Window::Pump(800);
+    ops_.Pause(ctx_);
+    const int64_t newPictures = ctx_.renderer->Engine()->Stats().presented - presented;
+    EXPECT_GT(newPictures, 3);
+    EXPECT_LE(window_->ScreenPasses() - passes, newPictures + 2);
 }
 
 TEST_F(Playback, StepModeAnnouncesOneFrameASecondAndStopsAtTheEnd) {

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Plays generated recordings through the whole pipeline (`brivona-tool
+# playbench`, a real window under xvfb with Mesa's software OpenGL) and sets
+# the pictures presented per second against FFmpeg's own decode of the same
+# file in the same run (ffmpeg -threads 2 ... -f null -, the decode ceiling).
+# Cases: the 2880 x 2880 main camera at x1, x2 and x4 in the small layout's
+# 732 x 411 view and at x1 in a 1920 x 1080 window, the 1440 x 1440 main
+# camera and the 1080p rear camera at x1 in 1920 x 1080. The inputs carry
+# grain and are encoded with x264's veryfast preset (CABAC, loop filter), so
+# decoding them costs what a camera's does.
+#
+# Each case runs RUNS times, the ceiling and the players interleaved, and the
+# medians are printed. With BASE (a brivona-tool of another build) the same
+# cases run with it too, alternating with this build, so that both see the
+# same load. On a shared machine the per-second figures follow the load;
+# processor time and screen passes per presented picture much less.
+#
+#   bench/playback_vs_ffmpeg.sh [WORKDIR] [RUNS] [BASE]
+#
+# Goals printed: x2 and x4 at least 0.8 x the ceiling or the rate the speed
+# needs (x2: every frame, twice the movie's rate; x4: one picture per frame
+# period), whichever is lower; x1 in 1920 x 1080 real time without drops
+# (2880 x 2880: at least 25 presented per second).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+TOOL=$(pwd)/build/bin/brivona-tool
+WORK=${1:-build/bench-playback}
+RUNS=${2:-3}
+BASE=${3:-}
+SECS=10
+mkdir -p "$WORK"
+WORK=$(cd "$WORK" && pwd)
+
+make_input() { # NAME CAMERA SIZE
+  local f=$WORK/$1.MP4
+  if [ ! -f "$f" ]; then
+    "$TOOL" synth --out "$f" --camera "$2" --size "$3" --duration "$SECS" --grain 6 \
+      --preset veryfast --no-audio >/dev/null 2>&1
+  fi
+}
+make_input main2880 main 2880x2880
+make_input main1440 main 1440x1440
+make_input rear1080 rear 1920x1080
+
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+echo "ceiling: ffmpeg -v error -threads 2 -i FILE -an -f null -"
+echo "player:  xvfb-run -a -s '-screen 0 1920x1080x24' env LIBGL_ALWAYS_SOFTWARE=1" \
+  "QT_QPA_PLATFORM=xcb brivona-tool playbench FILE --mode M --speed S --seconds $SECS --size WxH"
+
+xvfb-run -a -s "-screen 0 1920x1080x24" bash -s "$WORK" "$RUNS" "$TOOL" "$BASE" <<'RUN'
+set -euo pipefail
+WORK=$1 RUNS=$2 TOOL=$3 BASE=$4
+export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
+: >"$WORK/results.txt"
+cases=(
+  "main2880 1 1 732x411"
+  "main2880 1 2 732x411"
+  "main2880 1 4 732x411"
+  "main2880 1 1 1920x1080"
+  "main1440 1 1 1920x1080"
+  "rear1080 5 1 1920x1080"
+)
+for c in "${cases[@]}"; do
+  read -r name mode speed size <<<"$c"
+  f=$WORK/$name.MP4
+  frames=$(ffprobe -v error -select_streams v:0 -count_packets \
+    -show_entries stream=nb_read_packets -of csv=p=0 "$f")
+  for ((r = 0; r < RUNS; ++r)); do
+    /usr/bin/time -f "%e" -o "$WORK/time.txt" ffmpeg -v error -threads 2 -i "$f" -an -f null -
+    echo "$c ceiling $(python3 -c "print($frames / $(cat "$WORK/time.txt"))")" >>"$WORK/results.txt"
+    for who in new base; do
+      tool=$TOOL
+      if [ "$who" = base ]; then
+        [ -n "$BASE" ] || continue
+        tool=$BASE
+      fi
+      json=$("$tool" playbench "$f" --mode "$mode" --speed "$speed" --seconds 10 --size "$size" \
+        2>/dev/null | tr -d '\n ')
+      echo "$c $who $json" >>"$WORK/results.txt"
+    done
+  done
+done
+RUN
+
+python3 - "$WORK/results.txt" <<'PY'
+import json, statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    name, mode, speed, size, who, value = line.split(maxsplit=5)
+    key = (name, int(mode), int(speed), size)
+    rows.setdefault(key, {}).setdefault(who, []).append(
+        float(value) if who == "ceiling" else json.loads(value))
+med = statistics.median
+print(f"{'case':30s} {'who':4s} {'fps':>6s} {'drop':>5s} {'late':>5s} {'ceil':>6s} {'ratio':>6s}"
+      f" {'goal':>6s} {'cpu ms/pic':>10s} {'passes/pic':>10s}")
+for (name, mode, speed, size), r in rows.items():
+    ceiling = med(r["ceiling"])
+    movie_fps = 29.1
+    if speed == 2:
+        goal = min(0.8 * ceiling, 2 * movie_fps)
+    elif speed == 4:
+        goal = min(0.8 * ceiling, movie_fps)
+    elif size == "1920x1080":
+        goal = 25.0 if name == "main2880" else movie_fps
+    else:
+        goal = None
+    for who in ("base", "new"):
+        if who not in r:
+            continue
+        runs = r[who]
+        fps = med([j["fps"] for j in runs])
+        passes = [j["screen_passes_per_picture"] for j in runs if "screen_passes_per_picture" in j]
+        print(f"{name + ' mode ' + str(mode) + ' x' + str(speed) + ' ' + size:30s} {who:4s}"
+              f" {fps:6.1f} {med([j['dropped'] for j in runs]):5.0f}"
+              f" {med([j['late'] for j in runs]):5.0f} {ceiling:6.1f} {fps / ceiling:6.2f}"
+              f" {goal if goal is not None else float('nan'):6.1f}"
+              f" {med([j['cpu_s'] * 1000 / max(j['presented'], 1) for j in runs]):10.1f}"
+              f" {med(passes) if passes else float('nan'):10.2f}")
+PY
