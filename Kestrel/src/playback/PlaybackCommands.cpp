@@ -264,6 +264,11 @@ void PlaybackCommands::CameraSwitch() {
     if (newPlaying) {
         ops.Play(newCtx);
     }
+    // The graph lines the recordings' timelines up for the camera shown.
+    const std::int64_t mainFrames = ops.GetFrameCountAlias(pc_.context(0));
+    const std::int64_t rearFrames = ops.GetFrameCountAlias(pc_.context(1));
+    pc_.ForEachDisplay(
+        [&](PlaybackDisplays& disp) { disp.SelectCamera(next, mainFrames, rearFrames); });
 
     switch (state) {
     case 1:

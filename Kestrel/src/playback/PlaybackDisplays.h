@@ -72,6 +72,9 @@ public:
     virtual bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) = 0;
     // Play state for the map's pause/stop markers: 1 stop, 2 play, 3 pause.
     virtual void SetPlayState(int state) = 0;
+    // The camera shown changed (camera switch), with the frame counts of
+    // both contexts' recordings (GetFrameCountAlias; 0 for none).
+    virtual void SelectCamera(int, std::int64_t, std::int64_t) {}
 };
 
 } // namespace kestrel

@@ -51,6 +51,11 @@ void SensorDisplaysFeed::SetSpeedCode(int speedCode) {
     d_.SetSpeedCode(speedCode);
 }
 
+void SensorDisplaysFeed::SelectCamera(int camera, std::int64_t mainFrames,
+                                      std::int64_t rearFrames) {
+    d_.SelectCamera(camera, mainFrames, rearFrames);
+}
+
 bool SensorDisplaysFeed::FindEvent(bool previous, std::int64_t target, std::int64_t* frame) {
     return d_.FindEvent(previous, target, frame);
 }

@@ -24,6 +24,7 @@ public:
     bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) override;
     // The play-state markers are the map's.
     void SetPlayState(int) override {}
+    void SelectCamera(int camera, std::int64_t mainFrames, std::int64_t rearFrames) override;
 
 private:
     SensorDisplays& d_;

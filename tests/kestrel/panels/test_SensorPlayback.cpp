@@ -19,7 +19,8 @@ protected:
         o.camera = camera;
         o.width = 128;
         o.height = camera == synth::Camera::Main ? 128 : 72;
-        o.durationSec = 6.0;
+        // The rear recording runs longer, so the graph's timelines differ.
+        o.durationSec = camera == synth::Camera::Main ? 6.0 : 9.0;
         o.audio = false;
         o.start = synth::DateTime{2026, 5, 4, 10, 0, 0};
         if (camera == synth::Camera::Main) {
@@ -97,4 +98,20 @@ TEST_F(SensorPlayback, GraphAndPanelFollowTheVideoAndClicksJump) {
     EXPECT_EQ(info.values().status, 'R'); // the last event's record carries 'R'
     QTest::mouseClick(&graph, Qt::LeftButton, {}, QPoint(300, 40));
     ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == sd.events()[1].jumpFrame; }));
+
+    // The rear camera shown: the graph spreads the main recording's records
+    // over the rear recording's longer timeline.
+    Command(CmdCameraSwitch);
+    ASSERT_TRUE(WaitFor([&] { return dlg.windowState().shownCamera == 1; }));
+    EXPECT_EQ(graph.camera(), 1);
+    EXPECT_NEAR(graph.timeFactor(), 1.5, 0.01);
+    // Back again, once the first switch has stopped waiting for its picture
+    // (until then the command is refused).
+    ASSERT_TRUE(WaitFor([&] {
+        if (dlg.windowState().shownCamera != 0) {
+            Command(CmdCameraSwitch);
+        }
+        return dlg.windowState().shownCamera == 0;
+    }));
+    EXPECT_DOUBLE_EQ(graph.timeFactor(), 1.0);
 }
