@@ -42,6 +42,8 @@ public:
     explicit VideoSurface(CVideoWindow* owner) : owner_(owner) {
         setSurfaceType(QSurface::OpenGLSurface);
         setFormat(SurfaceFormat());
+        // Keyboard focus stays with the widgets around it.
+        setFlag(Qt::WindowDoesNotAcceptFocus);
     }
 
 protected:

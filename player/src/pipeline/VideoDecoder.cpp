@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 extern "C" {
@@ -42,6 +44,28 @@ AVPixelFormat PickFormat(AVCodecContext* ctx, const AVPixelFormat* formats) {
         }
     }
     return formats[0];
+}
+
+// Whether the machine has the device node a kind of hardware decoder works
+// through: a DRM render node for VAAPI and VDPAU (whose drivers sit on the
+// same kernel drivers), the NVIDIA control node for CUDA and VDPAU.
+bool DeviceNodePresent(AVHWDeviceType kind) {
+    std::error_code ec;
+    bool render = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        render = render || entry.path().filename().string().rfind("renderD", 0) == 0;
+    }
+    const bool nvidia = std::filesystem::exists("/dev/nvidiactl", ec);
+    switch (kind) {
+    case AV_HWDEVICE_TYPE_VAAPI:
+        return render;
+    case AV_HWDEVICE_TYPE_VDPAU:
+        return render || nvidia;
+    case AV_HWDEVICE_TYPE_CUDA:
+        return nvidia;
+    default:
+        return true;
+    }
 }
 
 // Frame threads decode several pictures at once, slice threads split one
@@ -83,6 +107,9 @@ bool VideoDecoder::Open(AVStream* stream, bool hardware, std::string* error) {
         const AVHWDeviceType kinds[] = {AV_HWDEVICE_TYPE_VAAPI, AV_HWDEVICE_TYPE_VDPAU,
                                         AV_HWDEVICE_TYPE_CUDA};
         for (AVHWDeviceType kind : kinds) {
+            if (!DeviceNodePresent(kind)) {
+                continue; // no such device here: not even asked (its libraries would complain)
+            }
             int pixfmt = -1;
             for (int i = 0;; ++i) {
                 const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
