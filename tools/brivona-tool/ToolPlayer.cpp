@@ -1,7 +1,7 @@
 #include "ToolPlayer.h"
 
-#include "TextEscape.h"
 #include "playcore/OpenRegularFile.h"
+#include "playcore/TextEscape.h"
 #include "player/PlayerMessages.h"
 
 #include <QString>
@@ -17,7 +17,8 @@ bool CanOpenForPlayback(const char* command, const std::string& file) {
     // would block it for good: only a regular file is handed on.
     const int fd = playcore::OpenRegularFile(file);
     if (fd < 0) {
-        std::fprintf(stderr, "%s: cannot open %s: %s\n", command, EscapeForText(file).c_str(),
+        std::fprintf(stderr, "%s: cannot open %s: %s\n", command,
+                     playcore::EscapeForText(file).c_str(),
                      playcore::OpenRegularFileError(errno).c_str());
         return false;
     }

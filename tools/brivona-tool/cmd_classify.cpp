@@ -1,10 +1,10 @@
 // brivona-tool classify: what the viewer makes of file names - the answer to
 // "why is my file not listed?".
 #include "RecordingJson.h"
-#include "TextEscape.h"
 
 #include "playcore/OpenRegularFile.h"
 #include "playcore/RecordingNames.h"
+#include "playcore/TextEscape.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -180,11 +180,12 @@ int cmd_classify(int argc, char** argv) {
             std::printf("%s: camera=%s joined=%s main=%s rear=%s mainOrRear=%s "
                         "recordingFile=%s folder=%s trigger=%d label=%s joinCount=%d "
                         "stripped=%s base=%s\n  %s\n",
-                        EscapeForText(r.arg).c_str(), YesNo(r.camera), YesNo(r.joined),
+                        playcore::EscapeForText(r.arg).c_str(), YesNo(r.camera), YesNo(r.joined),
                         YesNo(r.main), YesNo(r.rear), YesNo(r.mainOrRear), YesNo(r.recordingFile),
                         YesNo(r.folder), r.trigger, r.label.empty() ? "-" : r.label.c_str(),
-                        r.joinCount, EscapeForText(r.stripped).c_str(),
-                        EscapeForText(r.base).c_str(), EscapeForText(r.verdict).c_str());
+                        r.joinCount, playcore::EscapeForText(r.stripped).c_str(),
+                        playcore::EscapeForText(r.base).c_str(),
+                        playcore::EscapeForText(r.verdict).c_str());
         }
     }
     if (json) {

@@ -3,11 +3,11 @@
 // box tree itself, the sensor track as loaded and, with --frame-map, the
 // frame map built from it.
 #include "Json.h"
-#include "TextEscape.h"
 
 #include "playcore/MovieProbe.h"
 #include "playcore/Mp4Movie.h"
 #include "playcore/SensorTrack.h"
+#include "playcore/TextEscape.h"
 
 #include <cerrno>
 #include <climits>
@@ -258,7 +258,7 @@ std::string TimeText(const CalendarTime& t) {
 
 // Paths are printed as they are, except for control characters.
 void WriteText(const Options& o, const FileFacts& f, SensorTrack& track) {
-    std::printf("%s\n", EscapeForText(f.path).c_str());
+    std::printf("%s\n", playcore::EscapeForText(f.path).c_str());
     std::printf("  size %llu bytes, complete %s, accepted %s\n",
                 static_cast<unsigned long long>(f.size), f.complete ? "yes" : "no",
                 f.probe.accepted ? "yes" : "no");
@@ -274,17 +274,19 @@ void WriteText(const Options& o, const FileFacts& f, SensorTrack& track) {
     std::printf("  boxes:\n");
     for (const BoxRow& b : f.boxes) {
         std::printf("    %*s%-4s  offset %llu  size %llu%s\n", static_cast<int>(2 * b.depth), "",
-                    EscapeForText(b.type).c_str(), static_cast<unsigned long long>(b.offset),
+                    playcore::EscapeForText(b.type).c_str(),
+                    static_cast<unsigned long long>(b.offset),
                     static_cast<unsigned long long>(b.size), b.leaf ? "" : "  (container)");
     }
     if (track.hasHeader()) {
         const SensorHeader& h = track.header();
         std::printf(
             "  sensor header: orientation '%s', reference %.3f %.3f %.3f G, text \"%s%s\"\n",
-            EscapeForText(std::string(1, h.orientation)).c_str(), static_cast<double>(h.ref[0]),
-            static_cast<double>(h.ref[1]), static_cast<double>(h.ref[2]),
-            EscapeForText(std::string(h.chars4.data(), 4)).c_str(),
-            EscapeForText(std::string(h.chars2.data(), 2)).c_str());
+            playcore::EscapeForText(std::string(1, h.orientation)).c_str(),
+            static_cast<double>(h.ref[0]), static_cast<double>(h.ref[1]),
+            static_cast<double>(h.ref[2]),
+            playcore::EscapeForText(std::string(h.chars4.data(), 4)).c_str(),
+            playcore::EscapeForText(std::string(h.chars2.data(), 2)).c_str());
     } else {
         std::printf("  sensor header: none\n");
     }
@@ -382,15 +384,15 @@ int cmd_probe(int argc, char** argv) {
         FileFacts f;
         std::string error;
         if (!ReadFacts(path, &f, &error)) {
-            std::fprintf(stderr, "brivona-tool probe: %s: %s\n", EscapeForText(path).c_str(),
-                         error.c_str());
+            std::fprintf(stderr, "brivona-tool probe: %s: %s\n",
+                         playcore::EscapeForText(path).c_str(), error.c_str());
             status = 1;
             continue;
         }
         SensorTrack track;
         if (!track.Load(path, &error)) {
             std::fprintf(stderr, "brivona-tool probe: %s: sensor track: %s\n",
-                         EscapeForText(path).c_str(),
+                         playcore::EscapeForText(path).c_str(),
                          error.empty() ? "cannot be read" : error.c_str());
             status = 1;
         }

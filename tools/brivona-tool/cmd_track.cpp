@@ -1,7 +1,7 @@
 // brivona-tool track: exports the GPS track of a recording, or of every
 // recording of a folder, as GPX, GeoJSON, KML or CSV.
-#include "TextEscape.h"
 #include "playcore/AtomicOutputFile.h"
+#include "playcore/TextEscape.h"
 #include "playcore/TrackExport.h"
 
 #include <cstdio>
@@ -90,7 +90,8 @@ int cmd_track(int argc, char** argv) {
         return 1;
     }
     for (const std::string& w : warnings) {
-        std::fprintf(stderr, "brivona-tool track: skipped %s\n", EscapeForText(w).c_str());
+        std::fprintf(stderr, "brivona-tool track: skipped %s\n",
+                     playcore::EscapeForText(w).c_str());
     }
     std::size_t fixes = 0;
     for (const RecordingTrack& t : tracks) {

@@ -9,8 +9,11 @@
 #include "skin/SkinArt.h"
 #include "skin/UiResources.h"
 
+#include <playcore/TextEscape.h>
+
 #include <QLineEdit>
 #include <QPainter>
+#include <QtGlobal>
 
 namespace kestrel {
 
@@ -107,6 +110,11 @@ bool CFilerContainerDlg::OpenSourceSoon(const std::string& path, playcore::Sourc
 }
 
 void CFilerContainerDlg::OpenSource(const std::string& path, playcore::SourceKind kind) {
+    {
+        // Opened again (a reload, another source): what it lacks is told again.
+        std::lock_guard told(toldLock_);
+        told_.clear();
+    }
     std::lock_guard lock(listLock_);
     source_->OpenSource(path, kind);
     update();
@@ -298,6 +306,21 @@ void CFilerContainerDlg::RedrawCount() {
 
 void CFilerContainerDlg::SetWatchedPath(const std::string& path) {
     watcher_->SetWatchedPath(path, source_ != nullptr ? source_->Path() : std::string());
+}
+
+void CFilerContainerDlg::ScanProblem(const std::string& path, const std::string& why) {
+    // Escaped: a name may hold a newline or bytes that are not text, and the
+    // log keeps one line per problem.
+    const std::string line = playcore::EscapeForText(path) + ": " + playcore::EscapeForText(why);
+    {
+        // A source's folders are scanned more than once (the tree, each
+        // folder opened, each file command): the log tells each problem once.
+        std::lock_guard told(toldLock_);
+        if (!told_.insert(line).second) {
+            return;
+        }
+    }
+    qWarning("BrivonaS: %s", line.c_str());
 }
 
 // --- Geometry and painting -----------------------------------------------------

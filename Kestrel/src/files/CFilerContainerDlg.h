@@ -45,6 +45,11 @@
 //   openRequested(row)  signal: a row became selected that is not the open
 //                       recording (or the reopen flag was set); the row is
 //                       now the current recording
+//
+// The log: every file or folder a scan leaves out because it cannot be read
+// (or a folder link it does not follow) gets one warning line, "BrivonaS:
+// <path>: <why>", once per opening of the source, so that a missing
+// recording has an answer outside the window too.
 // Without an owner the file manager answers the first two itself.
 #pragma once
 
@@ -60,6 +65,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 
 class QLineEdit;
 
@@ -173,6 +180,8 @@ private:
     void FullListShown(const playcore::RecordingList& fullList) override;
     void RedrawCount() override;
     void SetWatchedPath(const std::string& path) override;
+    // On the scanning thread (a command's worker for CollectRecordings).
+    void ScanProblem(const std::string& path, const std::string& why) override;
 
     void ReportFolderSelected(playcore::TreeItem item);
     void ReportRowSelected(int row);
@@ -194,6 +203,9 @@ private:
     int layout_ = 0;
     int currentRecording_ = -1;
     bool reopen_ = false;
+    // The problem lines logged since the source was opened.
+    std::mutex toldLock_;
+    std::set<std::string> told_;
 };
 
 } // namespace kestrel

@@ -85,10 +85,10 @@ CSourceOpenDlg::CSourceOpenDlg(QWidget* parent, const UiResources& ui,
         w->setFont(ui.Font(9));
     }
 
-    const std::filesystem::path& dir = ui.startDirectory();
-    folderEdit_->setText(FromBytes(playcore::ReadSetting(dir, keys::kSource, keys::kFolder)));
-    fileEdit_->setText(FromBytes(playcore::ReadSetting(dir, keys::kSource, keys::kFile)));
-    sdFallback_ = playcore::ReadSetting(dir, keys::kSource, keys::kSd);
+    const playcore::SettingsSession& settings = ui.settings();
+    folderEdit_->setText(FromBytes(settings.Read(keys::kSource, keys::kFolder)));
+    fileEdit_->setText(FromBytes(settings.Read(keys::kSource, keys::kFile)));
+    sdFallback_ = settings.Read(keys::kSource, keys::kSd);
 
     promptFolder = [this] {
         return PromptForFolder(this, this->ui(), keys::kSource, keys::kFolder,
@@ -102,7 +102,7 @@ CSourceOpenDlg::CSourceOpenDlg(QWidget* parent, const UiResources& ui,
     connect(ok_, &QPushButton::clicked, this, [this] { Ok(); });
 
     const std::optional<SourceKind> stored =
-        playcore::SourceKindFromKey(playcore::ReadSetting(dir, keys::kSource, keys::kSelect));
+        playcore::SourceKindFromKey(settings.Read(keys::kSource, keys::kSelect));
     ChooseOption(stored && *stored != SourceKind::None ? *stored : SourceKind::Removable);
     CentreOver(parent);
 }
@@ -185,9 +185,9 @@ void CSourceOpenDlg::Ok() {
         break;
     }
     const char* key = playcore::SourceKindKey(kind_);
-    const std::filesystem::path& dir = ui().startDirectory();
-    playcore::WriteSetting(dir, keys::kSource, keys::kSelect, key);
-    playcore::WriteSetting(dir, keys::kSource, key, value);
+    playcore::SettingsSession& settings = ui().settings();
+    settings.Write(keys::kSource, keys::kSelect, key);
+    settings.Write(keys::kSource, key, value);
     path_ = value;
     accept();
 }

@@ -13,7 +13,7 @@ namespace kestrel {
 
 std::string PromptForFolder(QWidget* owner, const UiResources& ui, std::string_view section,
                             std::string_view key, const QString& prompt) {
-    std::string start = playcore::ReadSetting(ui.startDirectory(), section, key);
+    std::string start = ui.settings().Read(section, key);
     if (start.empty()) {
         start = ui.startDirectory().string();
     }

@@ -474,8 +474,8 @@ void Transport::ApplyVolume(int volume, bool save) {
     CKestrelDlg& d = pc_.dlg();
     s.volume = std::clamp(volume, 0, 65535);
     if (save) {
-        playcore::WriteSettingNumber(d.ui().startDirectory(), playcore::settings::kDisplay,
-                                     playcore::settings::kVolume, s.volume);
+        d.ui().settings().WriteNumber(playcore::settings::kDisplay, playcore::settings::kVolume,
+                                      s.volume);
     }
     const int active = pc_.activeCamera();
     for (int camera = 0; camera < 2; ++camera) {

@@ -104,8 +104,8 @@ bool CKestrelDlg::Initialise() {
     }
 
     // First run: the file is missing; the defaults written now create it.
-    const std::filesystem::path& startDir = ui_.startDirectory();
-    const playcore::StartupSettings settings = playcore::LoadStartupSettings(startDir);
+    playcore::SettingsSession& session = ui_.settings();
+    const playcore::StartupSettings settings = playcore::LoadStartupSettings(session);
     startup_.settingsFileExisted = settings.fileExisted;
     startup_.hardwareDecode = settings.hardwareDecode;
     startup_.volume = settings.volume;
@@ -126,8 +126,8 @@ bool CKestrelDlg::Initialise() {
 
     startup_.source =
         playcore::ChooseStartupSource(playcore::ListRemovableDrives(),
-                                      [&startDir](std::string_view section, std::string_view key) {
-                                          return playcore::ReadSetting(startDir, section, key);
+                                      [&session](std::string_view section, std::string_view key) {
+                                          return session.Read(section, key);
                                       });
 
     if (!startup_.settingsFileExisted) {
@@ -135,8 +135,8 @@ bool CKestrelDlg::Initialise() {
         const int choice = prompts_.SelectProduct(this, ui_);
         if (choice == 1 || choice == 2) {
             startup_.modelSelect = choice;
-            playcore::WriteSettingNumber(startDir, playcore::settings::kDisplay,
-                                         playcore::settings::kModelSelect, choice);
+            session.WriteNumber(playcore::settings::kDisplay, playcore::settings::kModelSelect,
+                                choice);
         }
     }
 
@@ -210,8 +210,7 @@ void CKestrelDlg::DeferredStart() {
             return;
         }
         inet_.StartUpdateCheck(
-            playcore::ReadSetting(ui_.startDirectory(), playcore::settings::kUpdate,
-                                  playcore::settings::kServer),
+            ui_.settings().Read(playcore::settings::kUpdate, playcore::settings::kServer),
             children_.filer->cameraVersion(), playcore::UpdateTexts::From(ui_.texts()));
     };
     if (children_.filer->opening()) {

@@ -58,6 +58,7 @@ void UiResources::InitWith(double dpiX, double dpiY, int language,
         fonts_[i] = font;
     }
     startDir_ = startDir;
+    settings_ = std::make_unique<playcore::SettingsSession>(startDir);
 }
 
 QString UiResources::Text(int id) const {

@@ -1,16 +1,19 @@
 // The user-interface resources every window shares: the text row, the DPI
 // scale, the seven fonts (9, 10, 12, 13, 15, 17 and 22 points, face "メイリオ"
-// with the system's CJK face behind it) and the start directory. The main
-// window creates one while it initialises and hands it to every window it
-// makes; nothing here is process-wide.
+// with the system's CJK face behind it), the start directory and the
+// settings session over the settings file there. The main window creates one
+// while it initialises and hands it to every window it makes; nothing here is
+// process-wide.
 #pragma once
 
+#include <playcore/Settings.h>
 #include <playcore/UiText.h>
 
 #include <QFont>
 #include <QString>
 #include <array>
 #include <filesystem>
+#include <memory>
 
 class QWidget;
 class QScreen;
@@ -44,6 +47,11 @@ public:
     const QFont& Font(int points) const;
     double dpiScale() const { return dpiScale_; }
     const std::filesystem::path& startDirectory() const { return startDir_; }
+    // Every read and write of the settings goes through this one session, so
+    // a value the file refused (a link, a read-only file or folder) still
+    // holds for the rest of the run. A collaborator the resources hold, not
+    // part of their state: writable through a const reference.
+    playcore::SettingsSession& settings() const { return *settings_; }
 
     // The face list: the table's face name first, then the CJK faces the
     // system provides.
@@ -54,6 +62,7 @@ private:
     double dpiScale_ = 1.0;
     std::array<QFont, 7> fonts_;
     std::filesystem::path startDir_;
+    std::unique_ptr<playcore::SettingsSession> settings_;
 };
 
 } // namespace kestrel

@@ -92,8 +92,7 @@ bool UploadConversionCommand::Start() {
     job.regions = dialog.regions();
     job.removeSound = dialog.removeSound();
     job.progressBase = 0;
-    job.hardwareDecode =
-        playcore::ReadSetting(ui.startDirectory(), keys::kDecode, keys::kHw) == "on";
+    job.hardwareDecode = ui.settings().Read(keys::kDecode, keys::kHw) == "on";
     auto status = std::make_shared<std::atomic<int>>(1);
     CKestrelDlg* dlg = &d_;
     const bool started = d_.tools().StartTool(
@@ -117,8 +116,8 @@ bool UploadConversionCommand::Start() {
 
 void UploadConversionCommand::Finish(CKestrelDlg& dlg, const std::string& folder, int status) {
     if (status == 0) {
-        playcore::WriteSetting(dlg.ui().startDirectory(), playcore::settings::kFolderPath,
-                               playcore::settings::kConvertFolder, folder);
+        dlg.ui().settings().Write(playcore::settings::kFolderPath,
+                                  playcore::settings::kConvertFolder, folder);
     } else if (status == 1) {
         Fail(dlg);
     }

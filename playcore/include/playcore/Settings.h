@@ -120,8 +120,8 @@ bool HardwareDecodeFromSetting(std::string_view text);
 
 // First run: writes DISPLAY/INFOCHECK=31, DISPLAY/ASPECT=on and
 // DISPLAY/VOLUME=65535 (which creates the file). Returns whether all three
-// writes succeeded.
-bool WriteFirstRunDefaults(const std::filesystem::path& startDir);
+// writes succeeded; the session keeps those that did not.
+bool WriteFirstRunDefaults(SettingsSession& session);
 
 // What the main window reads from the settings while it starts.
 struct StartupSettings {
@@ -133,7 +133,8 @@ struct StartupSettings {
 
 // The start-up sequence on the settings: notes whether the file exists,
 // writes the first-run defaults when it does not, then reads DECODE/HW,
-// DISPLAY/VOLUME and (when the file existed) DISPLAY/MODELSELECT.
-StartupSettings LoadStartupSettings(const std::filesystem::path& startDir);
+// DISPLAY/VOLUME and (when the file existed) DISPLAY/MODELSELECT, all
+// through the session.
+StartupSettings LoadStartupSettings(SettingsSession& session);
 
 } // namespace playcore

@@ -283,27 +283,24 @@ bool HardwareDecodeFromSetting(std::string_view text) {
     return text == "on";
 }
 
-bool WriteFirstRunDefaults(const fs::path& startDir) {
-    bool ok = WriteSetting(startDir, settings::kDisplay, settings::kInfoCheck, "31");
-    ok = WriteSetting(startDir, settings::kDisplay, settings::kAspect, "on") && ok;
-    ok = WriteSettingNumber(startDir, settings::kDisplay, settings::kVolume,
-                            settings::kDefaultVolume) &&
-         ok;
+bool WriteFirstRunDefaults(SettingsSession& session) {
+    bool ok = session.Write(settings::kDisplay, settings::kInfoCheck, "31");
+    ok = session.Write(settings::kDisplay, settings::kAspect, "on") && ok;
+    ok = session.WriteNumber(settings::kDisplay, settings::kVolume, settings::kDefaultVolume) && ok;
     return ok;
 }
 
-StartupSettings LoadStartupSettings(const fs::path& startDir) {
+StartupSettings LoadStartupSettings(SettingsSession& session) {
     StartupSettings s;
-    s.fileExisted = SettingsFileExists(startDir);
+    s.fileExisted = SettingsFileExists(session.startDir());
     if (!s.fileExisted) {
-        WriteFirstRunDefaults(startDir); // a failed write is not reported
+        WriteFirstRunDefaults(session); // a refused write is kept for the session
     }
-    s.hardwareDecode =
-        HardwareDecodeFromSetting(ReadSetting(startDir, settings::kDecode, settings::kHw));
-    s.volume = VolumeFromSetting(ReadSetting(startDir, settings::kDisplay, settings::kVolume));
+    s.hardwareDecode = HardwareDecodeFromSetting(session.Read(settings::kDecode, settings::kHw));
+    s.volume = VolumeFromSetting(session.Read(settings::kDisplay, settings::kVolume));
     if (s.fileExisted) {
-        s.modelSelect = ModelSelectFromSetting(
-            ReadSetting(startDir, settings::kDisplay, settings::kModelSelect));
+        s.modelSelect =
+            ModelSelectFromSetting(session.Read(settings::kDisplay, settings::kModelSelect));
     }
     return s;
 }

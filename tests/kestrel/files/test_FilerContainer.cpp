@@ -1,6 +1,7 @@
 // The file manager window on generated cards: what opening a source shows,
 // the report of a selected row to the owner, the filter buttons, both
-// layouts (with screenshots), clearing, and names in any bytes.
+// layouts (with screenshots), clearing, names in any bytes, and the log of
+// what a scan leaves out.
 #include "KestrelTestApp.h"
 
 #include "FileFixtures.h"
@@ -14,11 +15,13 @@
 #include "skin/UiResources.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -320,4 +323,72 @@ TEST_F(FileManager, ReloadAfterADeleteShowsWhatIsLeft) {
     filer_->OpenSource((card / "20240101_001" / "002_100100G_M.MP4").string(), SourceKind::File);
     EXPECT_FALSE(filer_->ReloadSource());
     EXPECT_EQ(filer_->RowCount(), 1);
+}
+
+namespace {
+
+// The log lines of the window under test (qWarning and friends).
+std::vector<std::string>* g_logged = nullptr;
+
+void CaptureLog(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (g_logged != nullptr) {
+        g_logged->push_back(text.toStdString());
+    }
+}
+
+} // namespace
+
+// What a scan leaves out is told in the log, one line per file or folder
+// however often the source is scanned: a FIFO named like a recording, a link
+// out of the card, and (where permissions can deny the reader) a file and a
+// folder the user cannot read.
+TEST_F(FileManager, WhatTheScanLeavesOutIsLoggedOncePerProblem) {
+    testsupport::TempDir dir;
+    const fs::path card = dir / "CARD";
+    filesfix::WriteStandInPair(card / "20240517_001", "001_093000A");
+    filesfix::WriteStandInPair(card / "20240517_003", "001_093000A");
+    ASSERT_EQ(::mkfifo((card / "20240517_001/002_093100A_M.MP4").c_str(), 0644), 0);
+    fs::create_directory_symlink("/", card / "20240517_009");
+    std::vector<std::pair<fs::path, std::string>> expected{
+        {card / "20240517_001/002_093100A_M.MP4", "not a regular file"},
+        {card / "20240517_009", "outside the source"},
+    };
+    const bool permissionsDeny = ::geteuid() != 0;
+    if (permissionsDeny) {
+        filesfix::WriteStandInPair(card / "20240517_002", "001_093000A");
+        ::chmod((card / "20240517_001/001_093000A_R.MP4").c_str(), 0);
+        ::chmod((card / "20240517_002").c_str(), 0);
+        expected.emplace_back(card / "20240517_001/001_093000A_R.MP4", "Permission denied");
+        expected.emplace_back(card / "20240517_002", "cannot be listed");
+    }
+
+    std::vector<std::string> logged;
+    g_logged = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureLog);
+    filer_->OpenSource(card.string(), SourceKind::Removable);
+    filer_->SelectNextFolder();
+    filer_->CollectRecordings();
+    qInstallMessageHandler(previous);
+    g_logged = nullptr;
+    if (permissionsDeny) {
+        ::chmod((card / "20240517_002").c_str(), 0755);
+    }
+
+    for (const auto& [path, why] : expected) {
+        const std::string prefix = "BrivonaS: " + path.string() + ": ";
+        const auto told = std::count_if(logged.begin(), logged.end(), [&](const std::string& l) {
+            return l.rfind(prefix, 0) == 0 && l.find(why) != std::string::npos;
+        });
+        EXPECT_EQ(told, 1) << path;
+    }
+    EXPECT_EQ(logged.size(), expected.size());
+
+    // Opened again, the source tells its problems again.
+    logged.clear();
+    g_logged = &logged;
+    qInstallMessageHandler(CaptureLog);
+    filer_->OpenSource(card.string(), SourceKind::Removable);
+    qInstallMessageHandler(previous);
+    g_logged = nullptr;
+    EXPECT_FALSE(logged.empty());
 }

@@ -150,6 +150,35 @@ TEST_F(SourceDialog, OkStoresTheChoiceAndCancelNothing) {
     }
 }
 
+// A settings file that is a link is read through but never written through:
+// the folder chosen holds for the rest of the run (the next dialog shows it)
+// and the file the link points at keeps its bytes.
+TEST_F(SourceDialog, ChoiceRefusedByALinkedSettingsFileHoldsForTheSession) {
+    const fs::path target = dir_ / "elsewhere.ini";
+    const std::string before = "[SOURCE]\nSELECT=FILE\nFILE=/x/001_100000A_M.MP4\n";
+    testsupport::WriteFileBytes(target, before);
+    const fs::path start = dir_ / "start";
+    fs::create_directories(start);
+    fs::create_symlink(target, start / "Default_Folder.ini");
+    UiResources ui;
+    ui.InitWith(96, 96, 0, start);
+    {
+        CSourceOpenDlg dialog(nullptr, ui, Drives({}));
+        EXPECT_EQ(dialog.kind(), SourceKind::File); // read through the link
+        dialog.promptFolder = [] { return std::string("/chosen/folder"); };
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("folderBrowse")),
+                          Qt::LeftButton);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog.path(), "/chosen/folder");
+    }
+    CSourceOpenDlg again(nullptr, ui, Drives({}));
+    EXPECT_EQ(again.kind(), SourceKind::Folder);
+    EXPECT_EQ(again.folderEdit()->text(), QStringLiteral("/chosen/folder"));
+    EXPECT_EQ(testsupport::ReadFileBytes(target), before);
+    EXPECT_TRUE(fs::is_symlink(start / "Default_Folder.ini"));
+}
+
 TEST_F(SourceDialog, FolderPromptStartsInTheStoredFolder) {
     const fs::path stored = dir_ / "stored";
     const fs::path other = dir_ / "other";

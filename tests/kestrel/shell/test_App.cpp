@@ -1,6 +1,7 @@
 // The application object's options and a whole run of the program with the
 // screenshot hook: it starts in its start directory, writes the first-run
-// settings there, saves the picture and exits by itself.
+// settings there, saves the picture and exits by itself. A terminating signal
+// reaches the temporary-file cleanup and still ends the program by itself.
 #include "KestrelTestApp.h"
 
 #include "TestSupport.h"
@@ -12,7 +13,13 @@
 #include <player/CPlayer.h>
 
 #include <QImage>
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kestrel;
 
@@ -63,4 +70,54 @@ TEST(App, ScreenshotRunInItsStartDirectory) {
     EXPECT_EQ(playcore::ReadSetting(dir.path(), "DISPLAY", "VOLUME"), "65535");
     EXPECT_EQ(playcore::ReadSetting(dir.path(), "DISPLAY", "MODELSELECT"), "");
     EXPECT_NE(testsupport::Run({testsupport::BuiltProgram("BrivonaS"), "--bogus"}).exitCode, 0);
+}
+
+namespace {
+
+// The signals the process catches, from /proc/<pid>/status.
+unsigned long long CaughtSignals(pid_t pid) {
+    std::istringstream status(
+        testsupport::ReadFileBytes("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            return std::stoull(line.substr(7), nullptr, 16);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(App, TerminatingSignalsAreCaughtAndStillEndTheViewer) {
+    kestreltest::App();
+    const unsigned long long wanted =
+        (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1)) | (1ULL << (SIGHUP - 1));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        testsupport::TempDir dir;
+        const std::string program = testsupport::BuiltProgram("BrivonaS");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir.path().c_str()) != 0) {
+                _exit(126);
+            }
+            ::execl(program.c_str(), program.c_str(), "--quit-after", "60000", nullptr);
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // The handlers are in place from the start of main.
+        bool caught = false;
+        for (int i = 0; i < 2000 && !caught; ++i) {
+            caught = (CaughtSignals(pid) & wanted) == wanted;
+            if (!caught) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        EXPECT_TRUE(caught);
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+    }
 }

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
@@ -100,6 +101,56 @@ TEST_F(MainWindow, FirstRunWritesTheDefaultsAndTheChosenProduct) {
     EXPECT_EQ(prompts_.productQuestions, 1);
     EXPECT_EQ(again->startup().modelSelect, 2);
     EXPECT_TRUE(again->startup().settingsFileExisted);
+}
+
+// A settings file the viewer must not write (a link, which may point at any
+// of the user's files; a file the user made read-only; a read-only folder):
+// a volume set with the slider holds for the rest of the run, and the file
+// and whatever it points at keep their bytes.
+TEST_F(MainWindow, RefusedSettingsFileKeepsTheVolumeForTheSession) {
+    namespace fs = std::filesystem;
+    const std::string before = "[DISPLAY]\nMODELSELECT=1\nVOLUME=30000\n";
+    enum class Refusal { Link, ReadOnlyFile, ReadOnlyFolder };
+    for (const Refusal refusal : {Refusal::Link, Refusal::ReadOnlyFile, Refusal::ReadOnlyFolder}) {
+        SCOPED_TRACE(static_cast<int>(refusal));
+        if (refusal == Refusal::ReadOnlyFolder && ::geteuid() == 0) {
+            continue; // the superuser writes into any folder
+        }
+        const fs::path start = dir_ / ("start" + std::to_string(static_cast<int>(refusal)));
+        fs::create_directories(start);
+        const fs::path ini = start / "Default_Folder.ini";
+        fs::path stored = ini;
+        if (refusal == Refusal::Link) {
+            stored = dir_ / "elsewhere.ini";
+            fs::create_symlink(stored, ini);
+        }
+        testsupport::WriteFileBytes(stored, before);
+        if (refusal == Refusal::ReadOnlyFile) {
+            fs::permissions(ini,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        if (refusal == Refusal::ReadOnlyFolder) {
+            fs::permissions(
+                start, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+        }
+        fs::current_path(start);
+        {
+            auto dlg = Start();
+            EXPECT_EQ(prompts_.productQuestions, 0);
+            // The message the volume slider posts when it is let go.
+            const int volume = 12345;
+            PostAppMessage(dlg.get(), UM_SLIDER_RELEASE, kVolumeSliderId, volume);
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(dlg->children().volumeSlider->pos(), volume);
+            EXPECT_EQ(dlg->ui().settings().Read("DISPLAY", "VOLUME"), std::to_string(volume));
+        }
+        fs::current_path(previous_);
+        fs::permissions(start, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(testsupport::ReadFileBytes(stored), before);
+        EXPECT_EQ(fs::is_symlink(ini), refusal == Refusal::Link);
+        EXPECT_EQ(testsupport::FileNamesIn(start), std::vector<std::string>{"Default_Folder.ini"});
+    }
 }
 
 TEST_F(MainWindow, ProductSelectionDialog) {

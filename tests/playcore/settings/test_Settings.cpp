@@ -176,6 +176,10 @@ TEST(Settings, DecimalParses) {
 }
 
 TEST(Settings, FirstRunWritesDefaultsOnceAndPerStartDirectory) {
+    const auto LoadStartupSettings = [](const std::filesystem::path& startDir) {
+        SettingsSession session(startDir);
+        return playcore::LoadStartupSettings(session);
+    };
     TempDir dir;
     StartupSettings first = LoadStartupSettings(dir.path());
     EXPECT_FALSE(first.fileExisted);

@@ -1,7 +1,9 @@
-#include "TextEscape.h"
+#include "playcore/TextEscape.h"
 
 #include <cstdint>
 #include <cstdio>
+
+namespace playcore {
 
 namespace {
 
@@ -86,3 +88,5 @@ std::string EscapeForText(std::string_view text) {
     }
     return out;
 }
+
+} // namespace playcore
