@@ -1,0 +1,118 @@
+// Playback as a user meets it in the real main window with the real file
+// manager: a click on a row plays the recording, the slider follows, and
+// playback runs on through the list and the following folders and stops at
+// the end. Screenshots of the run go to the build's artifacts folder.
+#include "playback/PlaybackTestKit.h"
+
+#include "files/CFileListCtrl.h"
+#include "files/CFilerContainerDlg.h"
+
+using namespace playbacktest;
+
+namespace {
+
+class PlaybackFlow : public PlaybackTest {
+protected:
+    // Opens `card` as an SD card in the file manager and waits until its
+    // first recording is open.
+    CFilerContainerDlg& OpenCard(CKestrelDlg& dlg, const fs::path& card) {
+        CFilerContainerDlg& filer = *dlg.children().filer;
+        filer.OpenSource(card.string(), playcore::SourceKind::Removable);
+        EXPECT_TRUE(WaitFor([&] { return !displays_.committed.empty(); }));
+        return filer;
+    }
+    void ClickRow(CFilerContainerDlg& filer, int row) {
+        CFileListCtrl* list = filer.list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(row).center());
+    }
+};
+
+} // namespace
+
+TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
+    MakeCard(dir_.path() / "card", 2, 2, 2.0);
+    CKestrelDlg& dlg = Start(nullptr);
+    CFilerContainerDlg& filer = OpenCard(dlg, dir_.path() / "card");
+    ASSERT_EQ(filer.RowCount(), 2);
+    // The first recording of the first folder opens by itself, stopped.
+    EXPECT_EQ(playState(), 1);
+    EXPECT_EQ(state().currentIndex, 0);
+    kestreltest::SaveArtifact(dlg.Screenshot(), "playback_1_list");
+
+    // A click on the second row plays it: the picture and the slider move.
+    ClickRow(filer, 1);
+    ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() == 2 && playState() == 2; }));
+    EXPECT_EQ(state().currentIndex, 1);
+    ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 12; }));
+    ASSERT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 12; }));
+    EXPECT_EQ(dlg.children().bottomButtons[BtnPlay]->bitmap(), 147);
+    kestreltest::SaveArtifact(dlg.Screenshot(), "playback_2_playing");
+
+    // It ends; the next folder's two recordings follow; the last one is
+    // reopened at its start and left stopped.
+    ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() >= 5; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return state().movieLoaded && playState() == 1; }));
+    RunFor(600);
+    EXPECT_EQ(displays_.committed.size(), 5u);
+    EXPECT_EQ(displays_.committed[2], displays_.committed[2]);
+    EXPECT_NE(displays_.committed[2], displays_.committed[1]);
+    EXPECT_EQ(displays_.committed[3], displays_.committed[4]);
+    EXPECT_EQ(state().currentIndex, 1);
+    EXPECT_TRUE(state().pausedAtEnd);
+    EXPECT_FALSE(state().endOfFolder);
+    EXPECT_EQ(ShownFrame(dlg), 0);
+    EXPECT_EQ(dlg.children().positionSlider->pos(), 0);
+    EXPECT_TRUE(prompts_.messages.empty());
+    kestreltest::SaveArtifact(dlg.Screenshot(), "playback_3_end");
+
+    // "Next" on the last recording of the last folder does the same again.
+    Command(CmdPlayPause);
+    ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 5; }));
+    Command(kFirstBottomCommand + BtnNext);
+    ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() == 6; }));
+    EXPECT_EQ(displays_.committed.back(), displays_.committed[4]);
+    EXPECT_TRUE(WaitFor([&] { return playState() == 1 && ShownFrame(dlg) == 0; }));
+}
+
+TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
+    MakeCard(dir_.path() / "card", 1, 4, 3.0, 4);
+    CKestrelDlg& dlg = Start(nullptr);
+    CFilerContainerDlg& filer = OpenCard(dlg, dir_.path() / "card");
+    ASSERT_EQ(filer.RowCount(), 4);
+
+    // Ten selections within a second, with every button pressed in between:
+    // the last selection is the one that opens and plays.
+    for (int i = 0; i < 10; ++i) {
+        ClickRow(filer, i % 4);
+        for (int command = kFirstBottomCommand; command <= kFirstBottomCommand + BtnCamera;
+             ++command) {
+            if (command != kFirstBottomCommand + BtnBrowse &&
+                command != kFirstBottomCommand + BtnSettings &&
+                command != kFirstBottomCommand + BtnJoin &&
+                command != kFirstBottomCommand + BtnDelete &&
+                command != kFirstBottomCommand + BtnCsv &&
+                command != kFirstBottomCommand + BtnStill) {
+                Command(command);
+            }
+        }
+        RunFor(90);
+    }
+    ClickRow(filer, 2);
+    ASSERT_TRUE(WaitFor([&] {
+        return state().currentIndex == 2 && state().movieLoaded && playState() == 2 &&
+               !state().waitState;
+    }));
+    // (The storm cycled the display mode: the slider tells the position.)
+    EXPECT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 5; }));
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    // The card is pulled while playing: everything stops and empties.
+    fs::remove_all(dir_.path() / "card");
+    ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
+    EXPECT_FALSE(state().movieLoaded);
+    EXPECT_EQ(dlg.context(0).playState.load(), 0);
+    EXPECT_EQ(dlg.context(1).playState.load(), 0);
+    EXPECT_FALSE(ButtonEnabled(BtnPlay));
+    EXPECT_TRUE(ButtonEnabled(BtnBrowse));
+    kestreltest::SaveArtifact(dlg.Screenshot(), "playback_4_card_pulled");
+}
