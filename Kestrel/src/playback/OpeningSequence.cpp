@@ -133,6 +133,9 @@ void OpeningSequence::OnCheck() {
         pc_.SetWaitState(false);
         if (!ok) {
             timeoutTimer_.stop();
+            if (!s.continuous) {
+                s.autoPlay = false;
+            }
             if (s.currentIndex + 1 >= pc_.ListCount()) {
                 s.endOfFolder = true;
             }
@@ -204,12 +207,12 @@ bool OpeningSequence::RunCheck() {
     const bool last = s.currentIndex + 1 >= pc_.ListCount();
     if (last) {
         s.endOfFolder = true;
-        if (s.autoPlay) {
+        if (s.continuous) {
             // Continuous playback does not stop at a broken last recording:
             // it moves on to the following folder.
             QTimer::singleShot(0, &d, [this] { pc_.transport().MoveToNextFolder(); });
         }
-    } else if (s.autoPlay) {
+    } else if (s.continuous) {
         pc_.transport().NextRecordingStep();
     } else {
         for (CMovieStatic* view : c.views) {

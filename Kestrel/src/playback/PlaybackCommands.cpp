@@ -366,6 +366,7 @@ void PlaybackCommands::BrowseReset() {
         }
         s.currentIndex = -1;
         s.autoPlay = false;
+        s.continuous = false;
         s.endOfFolder = false;
         s.pausedAtEnd = false;
     }

@@ -86,6 +86,7 @@ void PlaybackCoordinator::OnRowSelected(int index, bool user) {
     if (user) {
         // A recording the user picks plays as soon as it is open.
         state_.autoPlay = true;
+        state_.continuous = false;
         state_.pausedAtEnd = false;
         state_.endOfFolder = false;
     }

@@ -5,9 +5,11 @@
 namespace kestrel {
 
 int EndMargin(float framePeriodMs, int speedCode) {
-    const double f = framePeriodMs == 0.0f ? 34.364262 : static_cast<double>(framePeriodMs);
-    const double d = speedCode == 2 ? 40.0 : speedCode == 4 ? 80.0 : 20.0;
-    return static_cast<int>(d * 1000.0 / 29.1 / f);
+    // In single precision, as the frame period is kept: 20 frames at 29.1
+    // frames per second come out as exactly 20.
+    const float f = framePeriodMs == 0.0f ? 34.364262f : framePeriodMs;
+    const float d = speedCode == 2 ? 40.0f : speedCode == 4 ? 80.0f : 20.0f;
+    return static_cast<int>(d * 1000.0f / 29.1f / f);
 }
 
 bool WithinEndMargin(std::int64_t position, std::int64_t frameCount, float framePeriodMs,

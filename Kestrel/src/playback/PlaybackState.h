@@ -30,6 +30,7 @@ struct PlaybackState {
     std::uint64_t openSerial = 0; // raised by every check; UM_OPEN_DONE carries it
     // Continuous playback.
     bool autoPlay = false;    // play when the open completes
+    bool continuous = false;  // playback moved on by itself (a failed open moves on too)
     bool endOfFolder = false; // the last recording of the list was reached
     bool pausedAtEnd = false; // the last recording of the last folder was reopened
     bool endActionRunning = false;

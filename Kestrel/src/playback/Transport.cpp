@@ -208,6 +208,7 @@ void Transport::NextRecordingStep() {
         ResetToNormalSpeed();
         s.pausedAtEnd = true;
         s.autoPlay = false;
+        s.continuous = false;
         pc_.opening().Request(true, false, false);
         pc_.ops().Stop(pc_.active());
         SetPlayButton(false);
@@ -222,6 +223,7 @@ void Transport::OnMovieEnd(int camera) {
     }
     s.endActionRunning = true;
     s.autoPlay = true; // continuous playback: the next recording plays when opened
+    s.continuous = true;
     NextRecordingStep();
     s.endActionRunning = false;
     if (s.endOfFolder) {
@@ -236,6 +238,7 @@ void Transport::MoveToNextFolder() {
     }
     s.endOfFolder = false;
     s.autoPlay = false;
+    s.continuous = false;
     pc_.commands().SetEnlarge(false);
     if (pc_.dlg().windowState().fullScreen) {
         pc_.dlg().LeaveFullScreen();
@@ -258,6 +261,7 @@ void Transport::OnFolderSelected() {
         if (!continuing) {
             ResetToNormalSpeed();
             s.autoPlay = false;
+            s.continuous = false;
         }
         pc_.opening().Cancel();
         pc_.commands().CloseMovies();
@@ -299,6 +303,7 @@ void Transport::OnSourceGone() {
         }
         s.currentIndex = -1;
         s.autoPlay = false;
+        s.continuous = false;
         s.endOfFolder = false;
         s.pausedAtEnd = false;
         s.csvAvailable = false;

@@ -87,6 +87,8 @@ void FileToolFrame::EnableControls(bool enabled) {
         for (CSkinButton* b : c.bottomButtons) {
             b->setEnabled(false);
         }
+        // "先頭" stays: it is the way to cancel the running tool.
+        c.bottomButtons[BtnStart]->setEnabled(true);
     }
     c.positionSlider->setEnabled(enabled);
     c.volumeSlider->setEnabled(enabled);
