@@ -91,6 +91,9 @@ public:
     // Hands back samples that are not to be drawn.
     void ReleaseSkipped();
     bool HasPending() const;
+    // Whether a paint would show something new: a waiting picture, the last
+    // one asked for again, or a changed overlay.
+    bool NeedsPaint() const;
     // The window is going away: no more paint requests are sent to it.
     void DetachWindow() { window_ = nullptr; }
     // Hands back every sample waiting to be drawn (no GL to draw them with).
@@ -123,6 +126,7 @@ private:
     QRectF overlayRect_;
     float overlayAlpha_ = 0.8f;
     bool overlayDirty_ = false;
+    bool repaintWanted_ = false;
     std::unique_ptr<QOpenGLShaderProgram> overlayProgram_;
     std::unique_ptr<QOpenGLTexture> overlayTexture_;
     std::unique_ptr<QOpenGLBuffer> overlayBuffer_;

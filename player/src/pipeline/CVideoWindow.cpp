@@ -224,8 +224,11 @@ void CVideoWindow::EngineFrameReady() {
     }
     if (OnScreen()) {
         // Drawn at once: a posted update would be paced by the screen's
-        // refresh and hold the next picture back.
-        Render();
+        // refresh and hold the next picture back. Each picture asks once,
+        // but one paint may already have taken two: nothing new, no pass.
+        if (engine_->NeedsPaint()) {
+            Render();
+        }
         return;
     }
     // Not on screen: nothing will paint, so hand the samples back now

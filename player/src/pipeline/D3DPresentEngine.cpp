@@ -90,7 +90,7 @@ HResult D3DPresentEngine::PresentSample(VideoSample* sample, bool late) {
         const int c = presentCounter_;
         presentCounter_ = (c + 1) % presentInterval_;
         if (sample == nullptr) {
-            // Present the last picture again.
+            repaintWanted_ = true; // present the last picture again
         } else if (c % presentInterval_ != 0) {
             skipped_.push_back(sample);
             {
@@ -158,6 +158,7 @@ void D3DPresentEngine::SetOverlay(const QImage& image, const QRectF& where, floa
         overlayRect_ = where;
         overlayAlpha_ = alpha;
         overlayDirty_ = true;
+        repaintWanted_ = true;
     }
     RequestPaint();
 }
@@ -167,6 +168,7 @@ void D3DPresentEngine::ClearOverlay() {
         std::lock_guard lock(lock_);
         overlay_ = QImage();
         overlayDirty_ = true;
+        repaintWanted_ = true;
     }
     RequestPaint();
 }
@@ -190,6 +192,11 @@ QImage D3DPresentEngine::GetCurrentImage() {
 PresentStats D3DPresentEngine::Stats() const {
     std::lock_guard lock(statsLock_);
     return stats_;
+}
+
+bool D3DPresentEngine::NeedsPaint() const {
+    std::lock_guard lock(lock_);
+    return !pending_.empty() || repaintWanted_;
 }
 
 bool D3DPresentEngine::HasPending() const {
@@ -275,6 +282,7 @@ void D3DPresentEngine::PaintGL(int width, int height, qreal devicePixelRatio) {
         std::lock_guard lock(lock_);
         pending.swap(pending_);
         dest = destination_;
+        repaintWanted_ = false;
     }
     bool drewNew = false;
     bool late = false;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -69,10 +68,11 @@ bool DeviceNodePresent(AVHWDeviceType kind) {
 }
 
 // Frame threads decode several pictures at once, slice threads split one
-// picture; one thread per core either way.
+// picture. FFmpeg sizes them to the machine (one more frame thread than
+// cores, so that a core is never idle while the decoder thread waits for the
+// presenter); the count is read back after opening.
 void SetThreads(AVCodecContext* ctx) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    ctx->thread_count = cores > 0 ? static_cast<int>(cores) : 0; // 0: FFmpeg counts them
+    ctx->thread_count = 0;
     ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 }
 
