@@ -19,6 +19,7 @@
 #include "skin/CSkinSliderCtrl.h"
 #include "skin/SkinArt.h"
 #include "tools/FileToolFrame.h"
+#include "tools/FileTools.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieDialog.h"
 #include "views/CMovieStatic.h"
@@ -54,7 +55,8 @@ CKestrelDlg::CKestrelDlg(StartupPrompts& prompts)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts),
       layouter_(*this, ui_, children_, state_), commands_(std::make_unique<KestrelCommands>(*this)),
       ops_(player::MakePlayerOps()), playback_(std::make_unique<PlaybackCoordinator>(*this)),
-      tools_(std::make_unique<FileToolFrame>(*this)) {
+      tools_(std::make_unique<FileToolFrame>(*this)),
+      fileTools_(std::make_unique<FileTools>(*this)) {
     cameras_ = {&noMovie_[0], &noMovie_[1]};
     resize(kMainWindowSize);
     setMouseTracking(true);
@@ -415,7 +417,7 @@ void CKestrelDlg::OnPlayerStep(int message, std::int64_t lParam) {
 
 bool CKestrelDlg::event(QEvent* e) {
     if (const AppMessage* m = AsAppMessage(e)) {
-        if (commands_->OnMessage(*m) || playback_->OnMessage(*m)) {
+        if (commands_->OnMessage(*m) || fileTools_->OnMessage(*m) || playback_->OnMessage(*m)) {
             return true;
         }
     }

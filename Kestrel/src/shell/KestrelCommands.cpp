@@ -9,6 +9,7 @@
 #include "shell/CSettingDlg.h"
 #include "skin/CSkinSliderCtrl.h"
 #include "tools/FileToolFrame.h"
+#include "tools/FileTools.h"
 #include "tools/UploadConversionCommand.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieMenu.h"
@@ -35,7 +36,7 @@ bool FullScreenToggleAllowed(const FullScreenGate& g) {
 }
 
 void KestrelCommands::OnCommand(int commandId) {
-    if (d_.playback_->OnCommand(commandId)) {
+    if (d_.playback_->OnCommand(commandId) || d_.fileTools_->OnCommand(commandId)) {
         return;
     }
     switch (commandId) {

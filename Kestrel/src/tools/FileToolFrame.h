@@ -30,6 +30,10 @@ public:
     // UM_TOOL_DONE: end the tool, hide the bar, reopen the current recording.
     void OnToolDone();
 
+    // Replaces the running tool's `afterDone` step (a tool that learns only
+    // while it runs what must follow its end).
+    void AfterDone(std::function<void()> step) { afterDone_ = std::move(step); }
+
     bool running() const { return running_; }
     int percent() const { return percent_; }
     ToolJob& job() { return job_; }

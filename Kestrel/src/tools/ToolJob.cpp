@@ -17,6 +17,7 @@ bool ToolJob::Start(QObject* target, Routine routine) {
     }
     target_ = target;
     succeeded_ = false;
+    cancel_ = false;
     running_ = true;
     QObject* post = target;
     thread_ = std::thread([this, post, routine = std::move(routine)] {
@@ -29,6 +30,7 @@ bool ToolJob::Start(QObject* target, Routine routine) {
 
 void ToolJob::End() {
     running_ = false;
+    cancel_ = true;
     if (thread_.joinable()) {
         thread_.join();
     }

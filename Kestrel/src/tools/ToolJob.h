@@ -34,6 +34,8 @@ public:
     bool running() const { return running_.load(); }
     // The worker's view of the running flag: true once the tool was ended.
     bool Cancelled() const { return !running_.load(); }
+    // The same as a flag that turns true on cancel, for the core's engines.
+    const std::atomic<bool>* CancelFlag() const { return &cancel_; }
     // Worker side: reports `done` of `total` items as UM_PROGRESS.
     void ReportProgress(std::int64_t done, std::int64_t total);
     // Worker side: the completion message is to be shown.
@@ -44,6 +46,7 @@ public:
 private:
     std::thread thread_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> cancel_{false}; // !running_, kept for the engines' cancel checks
     std::atomic<bool> succeeded_{false};
     QObject* target_ = nullptr; // outlives the job (the main window owns both)
 };

@@ -80,7 +80,7 @@ bool OpenCsvFile(const RecordingDescriptor& first, const std::filesystem::path& 
 
 enum class CsvExportStatus {
     Done,         // every row written; the file is in place
-    Cancelled,    // stopped by the cancel flag; the rows written so far are in place
+    Cancelled,    // stopped by the cancel flag; the rows so far in place unless discarded
     NoRecordings, // the list is empty (text 101)
     CannotCreate, // the first recording unreadable or the file not creatable (text 96)
     FileExists,   // replaceExisting was false and the file appeared meanwhile
@@ -91,6 +91,10 @@ enum class CsvExportStatus {
 struct CsvExportOptions {
     std::string charset;         // empty: the locale's
     bool replaceExisting = true; // the caller asked, or the file did not exist
+    // On cancel: false keeps the rows written so far under the final name (the
+    // command line's Ctrl-C); true leaves nothing, as a cancelled tool of the
+    // viewer must not leave a list that looks complete.
+    bool discardOnCancel = false;
 };
 
 struct CsvExportResult {

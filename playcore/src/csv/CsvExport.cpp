@@ -308,6 +308,12 @@ CsvExportResult ExportCsv(const fs::path& folder, const RecordingList& recording
             progress(i + 1, n);
         }
     }
+    if (cancelled && options.discardOnCancel) {
+        file.Abandon();
+        result.status = CsvExportStatus::Cancelled;
+        result.rowsWritten = 0;
+        return result;
+    }
     if (!file.Finish(options.replaceExisting)) {
         result.status =
             file.fileExisted() ? CsvExportStatus::FileExists : CsvExportStatus::WriteFailed;

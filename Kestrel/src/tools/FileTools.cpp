@@ -1,0 +1,534 @@
+#include "tools/FileTools.h"
+
+#include "files/CFilerContainerDlg.h"
+#include "files/PromptForFolder.h"
+#include "playback/PlaybackCoordinator.h"
+#include "playback/RecordingListPort.h"
+#include "shell/CKestrelDlg.h"
+#include "shell/KestrelChildren.h"
+#include "shell/MainLayout.h"
+#include "shell/StartupPrompts.h"
+#include "skin/CMsgDlg.h"
+#include "tools/CConvertDlg.h"
+#include "tools/CFileSelectDlg.h"
+#include "tools/FileToolFrame.h"
+#include "tools/FileToolNames.h"
+#include "tools/UploadConversion.h"
+
+#include <playcore/CsvExport.h>
+#include <playcore/DiskSpace.h>
+#include <playcore/JoinNames.h>
+#include <playcore/MultiMovie.h>
+#include <playcore/RecordingNames.h>
+#include <playcore/Settings.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace kestrel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Cmd(int button) {
+    return kFirstBottomCommand + button;
+}
+
+constexpr int kTextJoinFailed = 95;
+constexpr int kTextDeleteFailed = 97;
+constexpr int kTextSnapshotFailed = 100;
+constexpr int kTextChooseBackupFolder = 102;
+constexpr int kTextFileExists = 93;
+constexpr int kTextJoinedExists = 183;
+constexpr int kTextConvertedExists = 184;
+constexpr int kTextConfirm = 106;
+constexpr int kTextDone = 48;
+constexpr int kTextEnd = 49;
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(fs::symlink_status(path, ec));
+}
+
+// Moves one file to the desktop's trash. An empty path or a file that is
+// already gone counts as done.
+bool MoveToTrash(const std::string& path) {
+    if (path.empty() || !Exists(path)) {
+        return true;
+    }
+    return QFile::moveToTrash(QString::fromStdString(path));
+}
+
+} // namespace
+
+QString FileTools::PermanentDeleteQuestion(const QString& fileName) {
+    return QStringLiteral("ごみ箱に移動できません。\n%1\n完全に削除しますか？").arg(fileName);
+}
+
+bool FileTools::OnCommand(int commandId) {
+    PlaybackCoordinator& pc = d_.playback();
+    switch (commandId) {
+    case Cmd(BtnCsv):
+        Csv();
+        return true;
+    case Cmd(BtnJoin):
+        if (!pc.state().joinForm) {
+            return false; // the upload conversion form
+        }
+        Join();
+        return true;
+    case Cmd(BtnDelete):
+        Delete();
+        return true;
+    case Cmd(BtnStill):
+        Snapshot();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FileTools::OnMessage(const AppMessage& message) {
+    if (message.id() == UM_LIST_CHANGED) {
+        ReloadAfterDelete();
+        return true;
+    }
+    return false;
+}
+
+void FileTools::ReleaseMovies() {
+    PlaybackCoordinator& pc = d_.playback();
+    pc.transport().StopPositionTimer();
+    pc.transport().StopPlayback();
+    pc.opening().Cancel();
+    std::lock_guard<std::recursive_mutex> lock(pc.ListLock());
+    for (int camera = 0; camera < 2; ++camera) {
+        player::PlayerContext& context = pc.context(camera);
+        if (context.initialized) {
+            pc.ops().Close(context);
+        }
+    }
+    pc.state().movieLoaded = false;
+}
+
+void FileTools::ShowFailure() {
+    const int text = failureText_.exchange(0);
+    if (text != 0) {
+        d_.prompts().ShowMessage(&d_, d_.ui(), d_.ui().Text(text), QStringLiteral("ERROR"), MB_OK);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CSV
+
+void FileTools::Csv() {
+    FileToolFrame& frame = d_.tools();
+    CFilerContainerDlg* filer = d_.children().filer;
+    if (frame.running() || filer == nullptr) {
+        return;
+    }
+    const UiResources& ui = d_.ui();
+    const std::string folder =
+        PromptForFolder(&d_, ui, playcore::settings::kFolderPath, playcore::settings::kCsvFolder,
+                        ui.Text(playcore::kCsvTextPrompt));
+    if (folder.empty()) {
+        return;
+    }
+    const playcore::RecordingList list = filer->CollectRecordings();
+    if (list.empty()) {
+        d_.prompts().ShowMessage(&d_, ui, ui.Text(playcore::kCsvTextNoRecordings),
+                                 QStringLiteral("ERROR"), MB_OK);
+        return;
+    }
+    if (playcore::CsvFileExists(list.front(), folder) &&
+        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextFileExists), ui.Text(kTextConfirm),
+                                 MB_OKCANCEL) != IDOK) {
+        return;
+    }
+    ReleaseMovies();
+    const fs::path startDir = ui.startDirectory();
+    failureText_ = 0;
+    frame.StartTool(
+        [this, folder, list, startDir](ToolJob& job) {
+            playcore::CsvExportOptions options;
+            options.discardOnCancel = true;
+            const playcore::CsvExportResult result = playcore::ExportCsv(
+                folder, list, job.CancelFlag(),
+                [&job](std::size_t done, std::size_t total) {
+                    job.ReportProgress(static_cast<std::int64_t>(done),
+                                       static_cast<std::int64_t>(total));
+                },
+                options);
+            switch (result.status) {
+            case playcore::CsvExportStatus::Done:
+                job.ReportProgress(static_cast<std::int64_t>(list.size()),
+                                   static_cast<std::int64_t>(list.size()));
+                playcore::WriteSetting(startDir, playcore::settings::kFolderPath,
+                                       playcore::settings::kCsvFolder, folder);
+                job.SetSucceeded();
+                break;
+            case playcore::CsvExportStatus::Cancelled:
+                break;
+            default:
+                failureText_ = result.messageTextId();
+                break;
+            }
+        },
+        [this] { ShowFailure(); });
+}
+
+// ---------------------------------------------------------------------------
+// Join
+
+void FileTools::ClearMarks(const playcore::RecordingList& chosen) {
+    RecordingListPort* list = d_.playback().list();
+    if (list == nullptr) {
+        return;
+    }
+    for (const playcore::RecordingDescriptor& d : chosen) {
+        list->Update(d.listIndex, [](playcore::RecordingDescriptor& e) { e.marked = 0; });
+    }
+}
+
+void FileTools::Join() {
+    FileToolFrame& frame = d_.tools();
+    PlaybackCoordinator& pc = d_.playback();
+    CFilerContainerDlg* filer = d_.children().filer;
+    if (frame.running() || filer == nullptr) {
+        return;
+    }
+    const UiResources& ui = d_.ui();
+    pc.transport().ResetToNormalSpeed();
+    pc.transport().StopPlayback();
+
+    const std::string folder =
+        PromptForFolder(&d_, ui, playcore::settings::kFolderPath,
+                        playcore::settings::kConnectFolder, ui.Text(kTextChooseBackupFolder));
+    if (folder.empty()) {
+        return;
+    }
+    // The dialog's rows point back at the displayed list by their index.
+    playcore::RecordingList displayed = filer->DisplayedList();
+    for (std::size_t i = 0; i < displayed.size(); ++i) {
+        displayed[i].listIndex = static_cast<std::int32_t>(i);
+    }
+    CFileSelectDlg dialog(&d_, ui, d_.prompts(), FileSelection::kJoin, d_.glAvailable());
+    dialog.SetDisplayedList(displayed);
+    if (dialog.RunModal() != 1 || dialog.chosen().empty()) {
+        return;
+    }
+    const playcore::RecordingList chosen = dialog.chosen();
+    const int joinMode = dialog.joinMode();
+    const bool convert = dialog.uploadConversion();
+    for (const playcore::RecordingDescriptor& d : chosen) {
+        pc.list()->Update(d.listIndex, [](playcore::RecordingDescriptor& e) { e.marked = 1; });
+    }
+    auto fail = [&](int text) {
+        if (text != 0) {
+            d_.prompts().ShowMessage(&d_, ui, ui.Text(text), QStringLiteral("ERROR"), MB_OK);
+        }
+        ClearMarks(chosen);
+    };
+
+    // Room for every chosen file on the folder's disk, before anything is written.
+    std::uint64_t total = 0;
+    for (const playcore::RecordingDescriptor& d : chosen) {
+        total += d.mainSize + d.rearSize;
+    }
+    if (total >= playcore::FreeSpaceOf(folder)) {
+        fail(kTextJoinFailed);
+        return;
+    }
+    ReleaseMovies();
+
+    std::vector<std::string> mains;
+    std::vector<std::string> rears;
+    for (const playcore::RecordingDescriptor& d : chosen) {
+        mains.push_back(d.mainName);
+        rears.push_back(d.rearName);
+    }
+    const auto mode = static_cast<playcore::JoinMode>(joinMode);
+    const playcore::JoinOutputNames out = playcore::MakeJoinOutputNames(folder, mode, mains, rears);
+    const playcore::RecordingDescriptor& first = chosen.front();
+    bool confirmed = false;
+    const bool exists = !first.mainName.empty() ? Exists(out.mainOut) : Exists(out.rearOut);
+    if (exists) {
+        if (d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextJoinedExists), ui.Text(kTextConfirm),
+                                     MB_OKCANCEL) != IDOK) {
+            fail(0);
+            return;
+        }
+        confirmed = true;
+    }
+
+    UploadConversionJob conversion;
+    if (convert) {
+        conversion.outputPath = UploadConvertedPath(out.mainOut);
+        if (conversion.outputPath.empty()) {
+            fail(kTextJoinFailed);
+            return;
+        }
+        if (Exists(conversion.outputPath) && !confirmed &&
+            d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextConvertedExists), ui.Text(kTextConfirm),
+                                     MB_OKCANCEL) != IDOK) {
+            fail(0);
+            return;
+        }
+        CConvertDlg masks(&d_, ui, first.mainPath);
+        if (masks.RunModal() != 1) {
+            fail(0);
+            return;
+        }
+        conversion.mainPath = out.mainOut;
+        conversion.regions = masks.regions();
+        conversion.removeSound = masks.removeSound();
+        conversion.progressBase = 10;
+        conversion.hardwareDecode = d_.startup().hardwareDecode;
+    }
+
+    const fs::path startDir = ui.startDirectory();
+    failureText_ = 0;
+    frame.AfterDone([this, chosen] {
+        ClearMarks(chosen);
+        ShowFailure();
+    });
+    frame.StartTool(
+        [this, chosen, mode, out, convert, conversion, folder, startDir](ToolJob& job) {
+            const int progressTotal = convert ? 1000 : 100;
+            auto pathsOf = [mode](const playcore::RecordingDescriptor& d) {
+                const bool main = mode != playcore::JoinMode::Rear;
+                const bool rear = mode != playcore::JoinMode::Main;
+                return std::pair<std::string, std::string>(main ? d.mainPath : std::string(),
+                                                           rear ? d.rearPath : std::string());
+            };
+            playcore::sMULTIMOVIE movie;
+            job.ReportProgress(0, progressTotal);
+            const auto [firstMain, firstRear] = pathsOf(chosen.front());
+            bool ok = playcore::OpenFirst(movie, firstMain, firstRear);
+            for (std::size_t i = 1; ok && i < chosen.size() && !job.Cancelled(); ++i) {
+                const auto [main, rear] = pathsOf(chosen[i]);
+                if (main.empty() && rear.empty()) {
+                    continue;
+                }
+                ok = playcore::MergeNext(movie, main, rear);
+            }
+            if (job.Cancelled()) {
+                playcore::ReleaseJoin(movie);
+                return;
+            }
+            ok = ok && movie.joinable != 0 &&
+                 playcore::WriteJoined(
+                     movie, out.mainOut, out.rearOut, progressTotal,
+                     [&job](int value, int totalValue) { job.ReportProgress(value, totalValue); },
+                     job.CancelFlag());
+            playcore::ReleaseJoin(movie);
+            if (job.Cancelled()) {
+                return;
+            }
+            if (!ok) {
+                failureText_ = kTextJoinFailed;
+                return;
+            }
+            if (convert) {
+                std::string error;
+                const int result = RunUploadConversion(
+                    conversion,
+                    [&job](std::int64_t value, std::int64_t totalValue) {
+                        job.ReportProgress(value, totalValue);
+                    },
+                    [&job] { return job.Cancelled(); }, &error);
+                if (result == 2) {
+                    return;
+                }
+                if (result != 0) {
+                    failureText_ = kTextJoinFailed;
+                    return;
+                }
+            }
+            playcore::WriteSetting(startDir, playcore::settings::kFolderPath,
+                                   playcore::settings::kConnectFolder, folder);
+            job.ReportProgress(100, 100);
+            job.SetSucceeded();
+        },
+        afterJoin);
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+void FileTools::Delete() {
+    FileToolFrame& frame = d_.tools();
+    CFilerContainerDlg* filer = d_.children().filer;
+    if (frame.running() || filer == nullptr) {
+        return;
+    }
+    const UiResources& ui = d_.ui();
+    const int rememberedRow = std::max(0, filer->selectedRow());
+    playcore::RecordingList collection = filer->CollectRecordings();
+    for (std::size_t i = 0; i < collection.size(); ++i) {
+        collection[i].listIndex = static_cast<std::int32_t>(i);
+    }
+    if (collection.size() > FileSelection::kMaxRows) {
+        d_.prompts().ShowMessage(&d_, ui, ui.Text(105), QStringLiteral("ERROR"), MB_OK);
+        collection.resize(FileSelection::kMaxRows);
+    }
+    playcore::RecordingList displayed = filer->DisplayedList();
+    for (std::size_t i = 0; i < displayed.size(); ++i) {
+        displayed[i].listIndex = static_cast<std::int32_t>(i);
+    }
+    CFileSelectDlg dialog(&d_, ui, d_.prompts(), FileSelection::kDelete);
+    dialog.SetCollection(collection);
+    dialog.SetDisplayedList(displayed);
+    if (dialog.RunModal() != 1 || dialog.chosen().empty()) {
+        d_.playback().state().currentIndex = -1;
+        filer->SelectRow(rememberedRow);
+        return;
+    }
+    // No movie is open while its files move.
+    ReleaseMovies();
+    const playcore::RecordingList chosen = dialog.chosen();
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        untrashable_.clear();
+    }
+    failureText_ = 0;
+    frame.StartTool(
+        [this, chosen](ToolJob& job) {
+            const auto total = static_cast<std::int64_t>(chosen.size());
+            std::int64_t done = 0;
+            // Last to first, so the rows of the others keep their numbers.
+            for (auto it = chosen.rbegin(); it != chosen.rend() && !job.Cancelled(); ++it) {
+                // A recording deleted meanwhile (by another program) is skipped.
+                const bool mainGone = it->mainPath.empty() || !Exists(it->mainPath);
+                const bool rearGone = it->rearPath.empty() || !Exists(it->rearPath);
+                if (mainGone && rearGone) {
+                    job.ReportProgress(++done, total);
+                    continue;
+                }
+                if (!MoveToTrash(it->mainPath) || !MoveToTrash(it->rearPath)) {
+                    // Never deleted without asking: the user decides once the tool has ended.
+                    std::lock_guard<std::mutex> lock(pendingLock_);
+                    untrashable_.push_back(*it);
+                    continue;
+                }
+                job.ReportProgress(++done, total);
+            }
+            job.ReportProgress(total, total);
+            PostAppMessage(&d_, UM_LIST_CHANGED, 0, 0);
+        },
+        [this] { ShowFailure(); });
+}
+
+void FileTools::ReloadAfterDelete() {
+    CFilerContainerDlg* filer = d_.children().filer;
+    PlaybackCoordinator& pc = d_.playback();
+    playcore::RecordingList untrashable;
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        untrashable.swap(untrashable_);
+    }
+    if (!untrashable.empty()) {
+        // Asked after the tool's own end, on this thread, one recording at a time.
+        d_.tools().AfterDone([this, untrashable] {
+            bool failed = false;
+            for (const playcore::RecordingDescriptor& d : untrashable) {
+                const std::string& name = d.mainName.empty() ? d.rearName : d.mainName;
+                const int answer = d_.prompts().ShowMessage(
+                    &d_, d_.ui(), PermanentDeleteQuestion(QString::fromStdString(name)),
+                    d_.ui().Text(kTextConfirm), MB_OKCANCEL);
+                if (answer != IDOK) {
+                    continue;
+                }
+                for (const std::string& path : {d.mainPath, d.rearPath}) {
+                    std::error_code ec;
+                    if (!path.empty() && Exists(path) && !fs::remove(path, ec)) {
+                        failed = true;
+                    }
+                }
+            }
+            if (failed) {
+                d_.prompts().ShowMessage(&d_, d_.ui(), d_.ui().Text(kTextDeleteFailed),
+                                         QStringLiteral("ERROR"), MB_OK);
+            }
+            ReloadAfterDelete();
+        });
+        return;
+    }
+    if (filer != nullptr && filer->sourceKind() != playcore::SourceKind::File) {
+        pc.state().currentIndex = -1;
+        filer->ReloadSource();
+    }
+    if (d_.tools().running()) {
+        d_.tools().job().SetSucceeded();
+    } else {
+        d_.prompts().ShowMessage(&d_, d_.ui(), d_.ui().Text(kTextDone), d_.ui().Text(kTextEnd),
+                                 MB_OK);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Snapshot
+
+void FileTools::Snapshot() {
+    PlaybackCoordinator& pc = d_.playback();
+    FileToolFrame& frame = d_.tools();
+    CFilerContainerDlg* filer = d_.children().filer;
+    if (frame.running() || filer == nullptr || !pc.state().movieLoaded) {
+        return;
+    }
+    const UiResources& ui = d_.ui();
+    if (pc.PlayState(pc.activeCamera()) == 1) {
+        pc.transport().PlayPause();
+    }
+    pc.DisableAllButtons();
+    const std::string folder =
+        PromptForFolder(&d_, ui, playcore::settings::kFolderPath,
+                        playcore::settings::kSnapshotFolder, ui.Text(kTextChooseBackupFolder));
+    enum class Result { Saved, Failed, Cancelled } result = Result::Cancelled;
+    if (!folder.empty()) {
+        const int row = std::max(0, filer->selectedRow());
+        const std::optional<playcore::RecordingDescriptor> rec = filer->DisplayedAt(row);
+        const int holder = pc.state().trackHolder >= 0 ? pc.state().trackHolder : 0;
+        player::PlayerContext& holderContext = pc.context(holder);
+        const std::int64_t frameIndex =
+            holderContext.initialized ? pc.ops().GetPosition(holderContext) : 0;
+        const std::string name =
+            rec ? (rec->mainName.empty() ? rec->rearName : rec->mainName) : std::string();
+        const std::string mainPath = SnapshotPath(folder, name, rec ? rec->serial : 0, frameIndex);
+        std::error_code ec;
+        if (fs::is_directory(mainPath, ec)) {
+            result = Result::Failed;
+        } else if (Exists(mainPath) &&
+                   d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextFileExists),
+                                            ui.Text(kTextConfirm), MB_OKCANCEL) != IDOK) {
+            result = Result::Cancelled;
+        } else {
+            bool saved = false;
+            const std::string paths[2] = {mainPath, RearSnapshotPath(mainPath)};
+            for (int camera = 0; camera < 2; ++camera) {
+                player::PlayerContext& context = pc.context(camera);
+                if (context.initialized && pc.PlayState(camera) != 0 &&
+                    pc.ops().SaveSnapshot(context, paths[camera])) {
+                    saved = true;
+                }
+            }
+            result = saved ? Result::Saved : Result::Failed;
+            if (saved) {
+                playcore::WriteSetting(ui.startDirectory(), playcore::settings::kFolderPath,
+                                       playcore::settings::kSnapshotFolder, folder);
+            }
+        }
+    }
+    if (result == Result::Failed) {
+        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextSnapshotFailed), QStringLiteral("ERROR"),
+                                 MB_OK);
+    } else if (result == Result::Saved) {
+        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextDone), ui.Text(kTextEnd), MB_OK);
+    }
+    pc.RefreshButtons();
+}
+
+} // namespace kestrel
