@@ -291,10 +291,10 @@ void FileTools::Join() {
 
     const fs::path startDir = ui.startDirectory();
     failureText_ = 0;
-    frame.AfterDone([this, chosen] {
+    auto afterJoin = [this, chosen] {
         ClearMarks(chosen);
         ShowFailure();
-    });
+    };
     frame.StartTool(
         [this, chosen, mode, out, convert, conversion, folder, startDir](ToolJob& job) {
             const int progressTotal = convert ? 1000 : 100;
