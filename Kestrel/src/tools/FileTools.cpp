@@ -149,10 +149,10 @@ void FileTools::Csv() {
         return;
     }
     ReleaseMovies();
-    const fs::path startDir = ui.startDirectory();
+    playcore::SettingsSession* settings = &ui.settings(); // outlives the tool
     failureText_ = 0;
     frame.StartTool(
-        [this, folder, list, startDir](ToolJob& job) {
+        [this, folder, list, settings](ToolJob& job) {
             playcore::CsvExportOptions options;
             options.discardOnCancel = true;
             const playcore::CsvExportResult result = playcore::ExportCsv(
@@ -166,8 +166,8 @@ void FileTools::Csv() {
             case playcore::CsvExportStatus::Done:
                 job.ReportProgress(static_cast<std::int64_t>(list.size()),
                                    static_cast<std::int64_t>(list.size()));
-                playcore::WriteSetting(startDir, playcore::settings::kFolderPath,
-                                       playcore::settings::kCsvFolder, folder);
+                settings->Write(playcore::settings::kFolderPath, playcore::settings::kCsvFolder,
+                                folder);
                 job.SetSucceeded();
                 break;
             case playcore::CsvExportStatus::Cancelled:
@@ -289,14 +289,14 @@ void FileTools::Join() {
         conversion.hardwareDecode = d_.startup().hardwareDecode;
     }
 
-    const fs::path startDir = ui.startDirectory();
+    playcore::SettingsSession* settings = &ui.settings(); // outlives the tool
     failureText_ = 0;
     auto afterJoin = [this, chosen] {
         ClearMarks(chosen);
         ShowFailure();
     };
     frame.StartTool(
-        [this, chosen, mode, out, convert, conversion, folder, startDir](ToolJob& job) {
+        [this, chosen, mode, out, convert, conversion, folder, settings](ToolJob& job) {
             const int progressTotal = convert ? 1000 : 100;
             auto pathsOf = [mode](const playcore::RecordingDescriptor& d) {
                 const bool main = mode != playcore::JoinMode::Rear;
@@ -348,8 +348,8 @@ void FileTools::Join() {
                     return;
                 }
             }
-            playcore::WriteSetting(startDir, playcore::settings::kFolderPath,
-                                   playcore::settings::kConnectFolder, folder);
+            settings->Write(playcore::settings::kFolderPath, playcore::settings::kConnectFolder,
+                            folder);
             job.ReportProgress(100, 100);
             job.SetSucceeded();
         },
@@ -517,8 +517,8 @@ void FileTools::Snapshot() {
             }
             result = saved ? Result::Saved : Result::Failed;
             if (saved) {
-                playcore::WriteSetting(ui.startDirectory(), playcore::settings::kFolderPath,
-                                       playcore::settings::kSnapshotFolder, folder);
+                ui.settings().Write(playcore::settings::kFolderPath,
+                                    playcore::settings::kSnapshotFolder, folder);
             }
         }
     }
