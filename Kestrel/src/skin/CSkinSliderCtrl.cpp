@@ -15,11 +15,10 @@ int SliderPositionFromX(int x, int width, int minimum, int maximum, int current)
     if (steps <= 0) {
         return current;
     }
-    const std::int64_t step = width / steps;
-    if (step <= 0) {
+    if (width <= 0) {
         return current;
     }
-    const std::int64_t position = x / step;
+    const std::int64_t position = minimum + static_cast<std::int64_t>(x) * steps / width;
     return static_cast<int>(std::clamp<std::int64_t>(position, minimum, maximum));
 }
 

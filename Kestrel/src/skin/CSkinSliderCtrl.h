@@ -10,8 +10,10 @@
 
 namespace kestrel {
 
-// Position from x: step = width / (maximum - minimum + 1); when the step is
-// positive, x / step clamped to minimum..maximum; else the current position.
+// Position from x, in proportion: minimum + x * (maximum - minimum + 1) /
+// width, clamped to minimum..maximum (the current position for an empty range
+// or no width). A slider with more positions than pixels (the volume's
+// 0..65535, a movie of more frames than the slider is wide) still moves.
 int SliderPositionFromX(int x, int width, int minimum, int maximum, int current);
 // Whether a press or drag at x counts (-10 < x < width + 10).
 constexpr bool SliderAcceptsX(int x, int width) {

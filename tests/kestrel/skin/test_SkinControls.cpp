@@ -62,8 +62,13 @@ TEST_F(SkinControls, SliderPositionFromXAndPressTolerance) {
     EXPECT_EQ(SliderPositionFromX(-5, 100, 0, 9, 5), 0);
     // Minimum = maximum: one step; every x gives the minimum.
     EXPECT_EQ(SliderPositionFromX(70, 100, 4, 4, 0), 4);
-    // More steps than pixels: no step, the position stays.
-    EXPECT_EQ(SliderPositionFromX(70, 100, 0, 65535, 1234), 1234);
+    // More positions than pixels (the volume): still in proportion.
+    EXPECT_EQ(SliderPositionFromX(70, 100, 0, 65535, 1234), 45875);
+    EXPECT_EQ(SliderPositionFromX(99, 100, 0, 65535, 1234), 64880);
+    // A movie of 1746 frames on a 600-pixel slider; a range not from 0.
+    EXPECT_EQ(SliderPositionFromX(300, 600, 0, 1745, 0), 873);
+    EXPECT_EQ(SliderPositionFromX(50, 100, 10, 19, 0), 15);
+    EXPECT_EQ(SliderPositionFromX(50, 0, 0, 9, 3), 3);
     EXPECT_TRUE(SliderAcceptsX(-5, 100));
     EXPECT_TRUE(SliderAcceptsX(109, 100));
     EXPECT_FALSE(SliderAcceptsX(-10, 100));
