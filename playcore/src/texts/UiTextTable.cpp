@@ -1,7 +1,9 @@
 // The UI texts by id (UTF-8). Both language rows hold these same texts; ids
 // 212 to 259 are empty slots. Entries stay byte for byte as they are: they
 // are shown to users and written into exported files, and several ids share
-// one text on purpose.
+// one text on purpose. Texts 114 and 154 name what this program itself
+// needs (FFmpeg's codecs, an OpenGL 3.3 graphics driver), so that the user
+// is sent to something that helps on this system.
 #include "UiTextTable.h"
 
 namespace playcore::detail {
@@ -122,7 +124,7 @@ const char* const kUiTexts[kUiTextCount] = {
     /* 111 */ "更新バージョン：",
     /* 112 */ "ビューワーソフト",
     /* 113 */ "メイリオ",
-    /* 114 */ "コーデックとスプリッターをインストールしてください。",
+    /* 114 */ "FFmpegのコーデックをインストールしてください。",
     /* 115 */ "適用",
     /* 116 */ "ドライブサポート",
     /* 117 */ "SDカードの初期化",
@@ -162,7 +164,7 @@ const char* const kUiTexts[kUiTextCount] = {
     /* 151 */ "マップ",
     /* 152 */ "表示モード切替",
     /* 153 */ "表示位置を戻す",
-    /* 154 */ "全ての機能を有効にするために、Microsoft(R) DirectX(R) 9.0c エンドユーザーランタイムをインストールしてください。",
+    /* 154 */ "全ての機能を有効にするために、OpenGL 3.3に対応したグラフィックスドライバーをインストールしてください。",
     /* 155 */ "マップ表示切替",
     /* 156 */ "上",
     /* 157 */ "下",

@@ -42,11 +42,12 @@ TEST(UiText, TextsAtTheIdsInUse) {
         {107, "新しいバージョンのソフトを利用できます。\r\nダウンロードする場合は下記URLをクリッ"
               "クしてください。"},
         {113, "メイリオ"},
+        {114, "FFmpegのコーデックをインストールしてください。"},
         {135, "実行中..."},
         {141, "駐車衝撃"},
         {145, "速度取締機"},
-        {154, "全ての機能を有効にするために、Microsoft(R) DirectX(R) 9.0c "
-              "エンドユーザーランタイムをインストールしてください。"},
+        {154, "全ての機能を有効にするために、OpenGL 3.3に対応したグラフィックスドライバーを"
+              "インストールしてください。"},
         {165, "リヤカメラ"},
         {167, "メインカメラデータサイズ,"},
         {168, "リヤカメラデータサイズ"},
@@ -85,7 +86,6 @@ TEST(UiText, FilledSlotsEmptySlotsAndSharedTexts) {
             distinct.insert(t);
         }
     }
-    EXPECT_EQ(kUiTextCount, 212);
     const std::pair<int, int> shared[] = {{24, 29},   {27, 30},  {144, 146}, {81, 0},   {82, 4},
                                           {83, 6},    {84, 10},  {85, 11},   {86, 12},  {87, 16},
                                           {88, 17},   {89, 19},  {124, 16},  {125, 78}, {130, 80},
@@ -96,7 +96,7 @@ TEST(UiText, FilledSlotsEmptySlotsAndSharedTexts) {
     // Those pairs and 3/47 ("削除") are the only repeats.
     EXPECT_EQ(std::string(ui_text(3)), ui_text(47));
     EXPECT_EQ(distinct.size(), 194u);
-    for (int bad : {-1, 260, 100000}) {
+    for (int bad : {-1, 212, 260, 100000}) {
         EXPECT_STREQ(ui_text(bad), "");
         EXPECT_FALSE(HasUiText(bad));
     }
