@@ -53,16 +53,27 @@ std::string AvError(const char* what, int code) {
     return std::string(what) + ": " + buf;
 }
 
-// BT.709, limited range (16..235 luma, 16..240 chroma): what the player's
-// shader expects.
+// The chart's RGB as Y'CbCr in the recording's matrix and range (limited:
+// luma 16..235, chroma 16..240; full: 0..255).
 struct Yuv {
     double y, u, v;
 };
-Yuv ToYuv(uint32_t p) {
+struct YuvCoding {
+    double kr, kb;
+    bool full;
+};
+YuvCoding CodingOf(const RecordingOptions& o) {
+    const bool bt601 = o.colorMatrix == ColorMatrix::Bt601;
+    return {bt601 ? 0.299 : 0.2126, bt601 ? 0.114 : 0.0722, o.fullRange};
+}
+Yuv ToYuv(uint32_t p, const YuvCoding& c) {
     const double r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-    const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    return {16.0 + 219.0 * l / 255.0, 128.0 + 224.0 * (b - l) / (1.8556 * 255.0),
-            128.0 + 224.0 * (r - l) / (1.5748 * 255.0)};
+    const double l = c.kr * r + (1.0 - c.kr - c.kb) * g + c.kb * b;
+    const double ys = c.full ? 255.0 : 219.0;
+    const double cs = c.full ? 255.0 : 224.0;
+    return {(c.full ? 0.0 : 16.0) + ys * l / 255.0,
+            128.0 + cs * (b - l) / (2.0 * (1.0 - c.kb) * 255.0),
+            128.0 + cs * (r - l) / (2.0 * (1.0 - c.kr) * 255.0)};
 }
 uint8_t Clip8(double v) {
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
@@ -70,7 +81,8 @@ uint8_t Clip8(double v) {
 
 // Converts the rectangle [x0, x1) x [y0, y1) (even bounds) of an RGB picture
 // into the planes of a 4:2:0 frame.
-void ConvertRegion(const uint32_t* rgb, int width, int x0, int y0, int x1, int y1, AVFrame* f) {
+void ConvertRegion(const uint32_t* rgb, int width, int x0, int y0, int x1, int y1,
+                   const YuvCoding& coding, AVFrame* f) {
     for (int y = y0; y < y1; y += 2) {
         for (int x = x0; x < x1; x += 2) {
             double su = 0, sv = 0;
@@ -78,7 +90,8 @@ void ConvertRegion(const uint32_t* rgb, int width, int x0, int y0, int x1, int y
                 for (int dx = 0; dx < 2; ++dx) {
                     const Yuv c =
                         ToYuv(rgb[static_cast<size_t>(y + dy) * static_cast<size_t>(width) +
-                                  static_cast<size_t>(x + dx)]);
+                                  static_cast<size_t>(x + dx)],
+                              coding);
                     f->data[0][(y + dy) * f->linesize[0] + x + dx] = Clip8(c.y);
                     su += c.u;
                     sv += c.v;
@@ -134,10 +147,13 @@ private:
         v->gop_size = std::max(1, o_.gopFrames);
         v->keyint_min = v->gop_size;
         v->max_b_frames = o_.bframes ? 2 : 0;
-        v->color_range = AVCOL_RANGE_MPEG;
-        v->colorspace = AVCOL_SPC_BT709;
-        v->color_primaries = AVCOL_PRI_BT709;
-        v->color_trc = AVCOL_TRC_BT709;
+        if (o_.colorTags) {
+            const bool bt601 = o_.colorMatrix == ColorMatrix::Bt601;
+            v->color_range = o_.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+            v->colorspace = bt601 ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
+            v->color_primaries = bt601 ? AVCOL_PRI_SMPTE170M : AVCOL_PRI_BT709;
+            v->color_trc = bt601 ? AVCOL_TRC_SMPTE170M : AVCOL_TRC_BT709;
+        }
         v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
         if ((oc_->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -279,7 +295,7 @@ private:
         if (av_frame_get_buffer(base.get(), 0) < 0) {
             return Fail("out of memory for a video frame");
         }
-        ConvertRegion(rgb.data(), w, 0, 0, w, h, base.get());
+        ConvertRegion(rgb.data(), w, 0, 0, w, h, CodingOf(o_), base.get());
 
         const int frames = FrameCount(o_);
         const detail::CodeLayout layout = detail::LayoutFor(w, h);
@@ -303,7 +319,8 @@ private:
                 AddGrain(f.get(), i);
             }
             detail::RenderCode(w, h, i, rgb.data());
-            ConvertRegion(rgb.data(), w, bx0 & ~1, by0 & ~1, bx1 & ~1, by1 & ~1, f.get());
+            ConvertRegion(rgb.data(), w, bx0 & ~1, by0 & ~1, bx1 & ~1, by1 & ~1, CodingOf(o_),
+                          f.get());
             f->pts = static_cast<int64_t>(i) * delta_;
             f->pict_type = i % video_->gop_size == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             if (!Send(video_.get(), vst_, f.get(), delta_)) {

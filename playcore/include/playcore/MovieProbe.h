@@ -19,6 +19,7 @@ struct MovieProbeResult {
     bool accepted = false;      // playable: long enough, with a known frame period
     float durationSec = 0.0f;   // from "mvhd"; 0 when not found
     float framePeriodMs = 0.0f; // milliseconds per video frame; 0 when unknown
+    uint64_t mdatSize = 0;      // first top-level "mdat", header included; 0 when none
     std::string error;          // system text of a mapping failure, else empty
 };
 
@@ -26,7 +27,8 @@ struct MovieProbeResult {
 // period from the first track's "stts" (its deltas in microseconds). Accepted
 // when the duration is above 1.5 s or the period is exactly 15 ms, and a frame
 // period is known (from the "stts" walk, or else from the first video track's
-// own time scale).
+// own time scale). For an accepted movie it also gives the size of the media
+// data, from which the player computes the bit rate.
 MovieProbeResult ProbeMovie(const std::string& path);
 
 // Sample count of the first "stsz" found by the byte search (outside "mdat");

@@ -148,6 +148,11 @@ MovieProbeResult ProbeMovie(const std::string& path) {
         result.framePeriodMs = havePeriod ? period : 0.0f;
         return result;
     }
+    TagDescriptor mdat("mdat", [&](const ScanView& v) {
+        result.mdatSize = v.boxSize;
+        return 0;
+    });
+    BoxWalk(file, mdat, nullptr, kHeaderWindow, 0);
     file.Close();
     // The walk is deterministic: its period stands for the second scan. When
     // it found none, ask the first video track's own time scale.

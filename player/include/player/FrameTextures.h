@@ -1,21 +1,46 @@
 // The decoded frame as the projection models sample it: either three planes
 // (Y, U, V, 4:2:0), two planes (NV12: Y and interleaved UV), each a
 // single-channel (UV: two-channel) 8-bit texture, converted to RGB in the
-// shader with BT.709 limited range (16..235 / 16..240); or one RGBA texture.
-// The textures belong to the caller and must stay alive while they are set.
+// shader with the frame's own colour matrix and range (YuvColor); or one RGBA
+// texture. The textures belong to the caller and must stay alive while they
+// are set.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace player {
 
 enum class FrameFormat { Rgba, Yuv420p, Nv12 };
 
+// How a frame's Y'CbCr values turn into RGB: the matrix, given by its luma
+// weights of red and blue, and the range (limited: luma 16..235, chroma
+// 16..240; full: 0..255).
+struct YuvColor {
+    double kr = 0.2126; // BT.709 unless set
+    double kb = 0.0722;
+    bool fullRange = false;
+
+    static YuvColor Bt601(bool full = false) { return {0.299, 0.114, full}; }
+    static YuvColor Bt709(bool full = false) { return {0.2126, 0.0722, full}; }
+    static YuvColor Bt2020(bool full = false) { return {0.2627, 0.0593, full}; }
+    bool operator==(const YuvColor&) const = default;
+
+    // The conversion as the shader applies it: rgb = matrix * (yuv - offset),
+    // yuv as sampled (0..1); the matrix column-major, as OpenGL takes it.
+    struct Shader {
+        std::array<float, 9> matrix;
+        std::array<float, 3> offset;
+    };
+    Shader ShaderTerms() const;
+};
+
 struct FrameTextures {
     FrameFormat format = FrameFormat::Rgba;
     unsigned int planes[3] = {0, 0, 0}; // GL texture names; unused planes 0
     int width = 0;                      // frame size in pixels (luma size)
     int height = 0;
+    YuvColor color; // for the YUV formats
 
     bool Valid() const;
 };
@@ -31,11 +56,13 @@ public:
 
     // rgba: width x height pixels of R, G, B, A bytes, rows top first.
     bool UploadRgba(const uint8_t* rgba, int width, int height, int bytesPerLine);
-    // Planar 4:2:0: chroma planes (width + 1) / 2 x (height + 1) / 2.
+    // Planar 4:2:0: chroma planes (width + 1) / 2 x (height + 1) / 2, in the
+    // given colour matrix and range.
     bool UploadYuv420p(const uint8_t* y, int yStride, const uint8_t* u, int uStride,
-                       const uint8_t* v, int vStride, int width, int height);
+                       const uint8_t* v, int vStride, int width, int height,
+                       const YuvColor& color = YuvColor());
     bool UploadNv12(const uint8_t* y, int yStride, const uint8_t* uv, int uvStride, int width,
-                    int height);
+                    int height, const YuvColor& color = YuvColor());
 
     const FrameTextures& Textures() const { return textures_; }
     // Deletes the textures in their own context; in another one they are

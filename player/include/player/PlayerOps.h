@@ -64,9 +64,6 @@ inline constexpr int kPlayerOpCount = 41;
 
 // The table with every entry filled (the main window keeps one per context).
 PlayerOps MakePlayerOps();
-// Name of operation `index` ("Init" ... "ReapplyZoomPan"; "" for 15, 17, 23
-// and outside 0..40).
-const char* PlayerOpName(int index);
 
 // Speed code to rate for a player that cannot play backwards; the code may
 // change (-1 toggles x1 / x0.5). Exposed for the tests and the main window.

@@ -1,6 +1,7 @@
 #include "player/D3DPresentEngine.h"
 
 #include "player/CVideoWindow.h"
+#include "player/FrameColor.h"
 
 #include <QMetaObject>
 #include <QOpenGLBuffer>
@@ -257,12 +258,13 @@ bool D3DPresentEngine::Upload(VideoSample* sample) {
         return false;
     }
     bool ok = false;
+    const YuvColor color = FrameColor(*f);
     if (f->format == AV_PIX_FMT_NV12) {
         ok = uploader_.UploadNv12(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->width,
-                                  f->height);
+                                  f->height, color);
     } else {
         ok = uploader_.UploadYuv420p(f->data[0], f->linesize[0], f->data[1], f->linesize[1],
-                                     f->data[2], f->linesize[2], f->width, f->height);
+                                     f->data[2], f->linesize[2], f->width, f->height, color);
     }
     if (ok) {
         scene_.setFrameTextures(uploader_.Textures());

@@ -16,9 +16,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace player {
 
@@ -71,43 +68,6 @@ struct ReaderLock : CountedLock<std::mutex> {
 // either. Called under the context lock.
 bool DisplayReady(const PlayerContext& ctx) {
     return ctx.renderer && ctx.renderer->HasDisplayControl();
-}
-
-// Size of the first top-level "mdat" box; 0 when none.
-uint64_t MdatSize(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    uint64_t offset = 0;
-    uint64_t found = 0;
-    for (int guard = 0; guard < 4096; ++guard) {
-        unsigned char h[16];
-        if (::pread(fd, h, 8, static_cast<off_t>(offset)) != 8) {
-            break;
-        }
-        uint64_t size = (uint64_t{h[0]} << 24) | (uint64_t{h[1]} << 16) | (uint64_t{h[2]} << 8) |
-                        uint64_t{h[3]};
-        if (size == 1) {
-            if (::pread(fd, h + 8, 8, static_cast<off_t>(offset + 8)) != 8) {
-                break;
-            }
-            size = 0;
-            for (int i = 8; i < 16; ++i) {
-                size = (size << 8) | h[i];
-            }
-        }
-        if (size < 8) {
-            break;
-        }
-        if (h[4] == 'm' && h[5] == 'd' && h[6] == 'a' && h[7] == 't') {
-            found = size;
-            break;
-        }
-        offset += size;
-    }
-    ::close(fd);
-    return found;
 }
 
 // The helpers below expect the context lock to be held.
@@ -243,7 +203,7 @@ bool Open(PlayerContext& ctx, const std::string& path) {
     ctx.renderer = std::move(renderer);
     ctx.frameCount = frames;
     ctx.reverseCapable = 0;
-    ctx.bitRate = static_cast<float>(static_cast<double>(MdatSize(path)) * 8.0 * 1000.0 /
+    ctx.bitRate = static_cast<float>(static_cast<double>(probe.mdatSize) * 8.0 * 1000.0 /
                                      (static_cast<double>(frames) * ctx.framePeriod));
     ctx.playState = 1;
     return true;
@@ -427,11 +387,20 @@ bool SetStepMode(PlayerContext& ctx, float value) {
         CVideoWindow* window = ctx.videoWindow;
         const int64_t frameCount = ctx.step.frameCount;
         ctx.step.thread = std::thread([c, window, frameCount] {
-            int pass = 0;
+            using Clock = std::chrono::steady_clock;
+            // About once a second, polled every 10 ms. The due time comes
+            // from the clock, not from counting sleeps, so a loaded machine
+            // whose sleeps run long does not stretch the second.
+            auto due = Clock::now() + std::chrono::seconds(1);
             while (c->step.running.load() != 0.0f) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                if (++pass % 100 != 0 || c->playState.load() == 3) {
+                const auto now = Clock::now();
+                if (now < due) {
                     continue;
+                }
+                due = now + std::chrono::seconds(1);
+                if (c->playState.load() == 3) {
+                    continue; // paused: this second's frame is not announced
                 }
                 const int64_t frame = c->step.counter.load();
                 PostPlayerMessage(window, kMsgStepFrame, 0, frame);
@@ -807,54 +776,6 @@ PlayerOps MakePlayerOps() {
     ops.Repaint = &Repaint;
     ops.ReapplyZoomPan = &ReapplyZoomPan;
     return ops;
-}
-
-const char* PlayerOpName(int index) {
-    static constexpr const char* kNames[kPlayerOpCount] = {"Init",
-                                                           "Uninit",
-                                                           "CheckRecording",
-                                                           "Open",
-                                                           "Close",
-                                                           "LoadSensorTrack",
-                                                           "ReleaseSensorTrack",
-                                                           "Play",
-                                                           "PlayFromFrame",
-                                                           "Pause",
-                                                           "Stop",
-                                                           "GetPosition",
-                                                           "SeekToFrame",
-                                                           "SeekToFrameAlias",
-                                                           "SetOptionA",
-                                                           "",
-                                                           "SetDecodeOption",
-                                                           "",
-                                                           "SetSpeed",
-                                                           "SetStepMode",
-                                                           "SetKeepAspect",
-                                                           "GetFrameCount",
-                                                           "GetFrameCountAlias",
-                                                           "",
-                                                           "GetFramePeriod",
-                                                           "GetVideoSize",
-                                                           "SetVolume",
-                                                           "ShowOverlayText",
-                                                           "HideOverlayText",
-                                                           "SetFlipPosition",
-                                                           "SetZoomPan",
-                                                           "Drag",
-                                                           "EndDrag",
-                                                           "ToggleFlip",
-                                                           "SetDisplayMode",
-                                                           "SetAspect",
-                                                           "ResetView",
-                                                           "SetPresentationRate",
-                                                           "SaveSnapshot",
-                                                           "Repaint",
-                                                           "ReapplyZoomPan"};
-    if (index < 0 || index >= kPlayerOpCount) {
-        return "";
-    }
-    return kNames[index];
 }
 
 } // namespace player

@@ -251,6 +251,12 @@ AVFrame* VideoDecoder::ToPresentable(AVFrame* frame) {
     sws_scale(sws_, src->data, src->linesize, 0, src->height, converted_->data,
               converted_->linesize);
     av_frame_copy_props(converted_, src);
+    if (src->format == AV_PIX_FMT_YUVJ422P || src->format == AV_PIX_FMT_YUVJ444P ||
+        src->format == AV_PIX_FMT_YUVJ440P || src->format == AV_PIX_FMT_YUVJ411P) {
+        // The converter brought a full-range "J" picture down to limited
+        // range on the way; the tag must say so.
+        converted_->color_range = AVCOL_RANGE_MPEG;
+    }
     return converted_;
 }
 

@@ -29,6 +29,8 @@ out vec4 fragColor;
 uniform sampler2D uPlane0;
 uniform sampler2D uPlane1;
 uniform sampler2D uPlane2;
+uniform mat3 uYuvToRgb;
+uniform vec3 uYuvOffset;
 void main() {
 #if FORMAT == 0
     fragColor = vec4(texture(uPlane0, vTexCoord).rgb, 1.0);
@@ -39,10 +41,8 @@ void main() {
 #else
     vec2 c = texture(uPlane1, vTexCoord).rg;
 #endif
-    // BT.709, limited range: luma 16..235, chroma 16..240.
-    y = (y - 16.0 / 255.0) * (255.0 / 219.0);
-    c = (c - 128.0 / 255.0) * (255.0 / 224.0);
-    vec3 rgb = vec3(y + 1.5748 * c.y, y - 0.1873 * c.x - 0.4681 * c.y, y + 1.8556 * c.x);
+    // The frame's own matrix and range (YuvColor::ShaderTerms).
+    vec3 rgb = uYuvToRgb * (vec3(y, c) - uYuvOffset);
     fragColor = vec4(clamp(rgb, 0.0, 1.0), 1.0);
 #endif
 }
@@ -96,6 +96,8 @@ bool CFrameProgram::Create() {
             return false;
         }
         matrixLocations_[f] = program->uniformLocation("uMatrix");
+        colorMatrixLocations_[f] = program->uniformLocation("uYuvToRgb");
+        colorOffsetLocations_[f] = program->uniformLocation("uYuvOffset");
         program->bind();
         program->setUniformValue("uPlane0", 0);
         program->setUniformValue("uPlane1", 1);
@@ -157,6 +159,11 @@ bool CFrameProgram::Begin(const FrameTextures& frame) {
     }
     bound_ = programs_[format].get();
     boundMatrix_ = matrixLocations_[format];
+    if (format != 0) {
+        const YuvColor::Shader terms = frame.color.ShaderTerms();
+        gl->glUniformMatrix3fv(colorMatrixLocations_[format], 1, GL_FALSE, terms.matrix.data());
+        gl->glUniform3fv(colorOffsetLocations_[format], 1, terms.offset.data());
+    }
     for (int i = 0; i < 3; ++i) {
         gl->glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
         // Unused units get the first plane so that no sampler reads an unbound unit.

@@ -1,6 +1,7 @@
 // The shader program every projection object draws the frame with: positions
 // transformed by one row-vector matrix, the frame sampled with clamped linear
-// filtering, YUV planes converted to RGB with BT.709 limited range.
+// filtering, YUV planes converted to RGB with the frame's colour matrix and
+// range.
 #pragma once
 
 #include "player/FrameTextures.h"
@@ -35,6 +36,8 @@ private:
     static constexpr int kFormats = 3; // RGBA, planar YUV, NV12
     std::unique_ptr<QOpenGLShaderProgram> programs_[kFormats];
     int matrixLocations_[kFormats] = {-1, -1, -1};
+    int colorMatrixLocations_[kFormats] = {-1, -1, -1};
+    int colorOffsetLocations_[kFormats] = {-1, -1, -1};
     unsigned int samplers_[3] = {0, 0, 0};
     const void* context_ = nullptr; // the QOpenGLContext of the samplers
     QOpenGLShaderProgram* bound_ = nullptr;

@@ -29,6 +29,28 @@ bool FrameTextures::Valid() const {
     return false;
 }
 
+YuvColor::Shader YuvColor::ShaderTerms() const {
+    // Normalise the samples to luma 0..1 and chroma -0.5..0.5 ...
+    const double yScale = fullRange ? 1.0 : 255.0 / 219.0;
+    const double cScale = fullRange ? 1.0 : 255.0 / 224.0;
+    const double yOffset = fullRange ? 0.0 : 16.0 / 255.0;
+    const double cOffset = 128.0 / 255.0;
+    // ... then R = Y + 2 (1 - Kr) Cr, B = Y + 2 (1 - Kb) Cb, and G from the
+    // luma equation Y = Kr R + Kg G + Kb B.
+    const double kg = 1.0 - kr - kb;
+    const double rCr = 2.0 * (1.0 - kr);
+    const double bCb = 2.0 * (1.0 - kb);
+    const double gCb = -bCb * kb / kg;
+    const double gCr = -rCr * kr / kg;
+    Shader s{};
+    const auto f = [](double v) { return static_cast<float>(v); };
+    // Columns: the weights of Y, of Cb, of Cr.
+    s.matrix = {f(yScale),       f(yScale),       f(yScale),       0.0f, f(gCb * cScale),
+                f(bCb * cScale), f(rCr * cScale), f(gCr * cScale), 0.0f};
+    s.offset = {f(yOffset), f(cOffset), f(cOffset)};
+    return s;
+}
+
 bool CFrameUploader::Plane(int index, int internalFormat, int format, int width, int height,
                            const uint8_t* data, int stride, int bytesPerPixel) {
     QOpenGLExtraFunctions* gl = Gl();
@@ -76,7 +98,8 @@ bool CFrameUploader::UploadRgba(const uint8_t* rgba, int width, int height, int 
 }
 
 bool CFrameUploader::UploadYuv420p(const uint8_t* y, int yStride, const uint8_t* u, int uStride,
-                                   const uint8_t* v, int vStride, int width, int height) {
+                                   const uint8_t* v, int vStride, int width, int height,
+                                   const YuvColor& color) {
     const int cw = (width + 1) / 2;
     const int ch = (height + 1) / 2;
     if (!Plane(0, GL_R8, GL_RED, width, height, y, yStride, 1) ||
@@ -87,11 +110,12 @@ bool CFrameUploader::UploadYuv420p(const uint8_t* y, int yStride, const uint8_t*
     textures_.format = FrameFormat::Yuv420p;
     textures_.width = width;
     textures_.height = height;
+    textures_.color = color;
     return true;
 }
 
 bool CFrameUploader::UploadNv12(const uint8_t* y, int yStride, const uint8_t* uv, int uvStride,
-                                int width, int height) {
+                                int width, int height, const YuvColor& color) {
     if (!Plane(0, GL_R8, GL_RED, width, height, y, yStride, 1) ||
         !Plane(1, GL_RG8, GL_RG, (width + 1) / 2, (height + 1) / 2, uv, uvStride, 2)) {
         return false;
@@ -99,6 +123,7 @@ bool CFrameUploader::UploadNv12(const uint8_t* y, int yStride, const uint8_t* uv
     textures_.format = FrameFormat::Nv12;
     textures_.width = width;
     textures_.height = height;
+    textures_.color = color;
     return true;
 }
 

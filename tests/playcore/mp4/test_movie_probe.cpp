@@ -72,8 +72,15 @@ TEST_F(MovieProbe, AcceptanceByDurationAndPeriod) {
         EXPECT_EQ(r.accepted, c.accepted) << c.name;
         EXPECT_FLOAT_EQ(r.durationSec, static_cast<float>(c.durationMs) / 1000) << c.name;
         EXPECT_EQ(r.framePeriodMs, c.period) << c.name;
+        EXPECT_EQ(r.mdatSize, c.accepted ? 8 + m.mdatBytes : 0) << c.name;
         EXPECT_TRUE(r.error.empty()) << c.name;
     }
+    // The media data's size wherever its box lies among the top-level boxes.
+    MovieParts first;
+    first.duration = 3000;
+    first.moovFirst = true;
+    first.mdatBytes = 777;
+    EXPECT_EQ(playcore::ProbeMovie(Write(Movie(first))).mdatSize, 8u + 777u);
 }
 
 TEST_F(MovieProbe, FallsBackToTheVideoTracksTimeScale) {

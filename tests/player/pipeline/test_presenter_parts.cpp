@@ -1,13 +1,14 @@
 // The presenter side on its own: the clock with a test time source, the
 // scheduler's timing rule, the two-sample pool, the one-frame-per-trigger
-// gating, the present counter, the rectangle checks, the speed table and
-// the 2D zoom rectangle.
+// gating, the present counter, the rectangle checks, the speed table, the
+// 2D zoom rectangle and the colour matrix and range a frame is shown with.
 #include "PipelineTestApp.h"
 
 #include "player/CPlayer.h"
 #include "player/CVideoWindow.h"
 #include "player/D3DPresentEngine.h"
 #include "player/EVRCustomPresenter.h"
+#include "player/FrameColor.h"
 #include "player/PlayerOps.h"
 #include "player/PresentationClock.h"
 #include "player/Scheduler.h"
@@ -281,20 +282,65 @@ TEST(PlayerOps, ZoomRectangle) {
     EXPECT_FALSE(ComputeZoomRect(client, shrink, 160, 90, &out)) << "an inverted rectangle";
 }
 
-TEST(PlayerOps, TableNamesByIndex) {
-    EXPECT_STREQ(PlayerOpName(0), "Init");
-    EXPECT_STREQ(PlayerOpName(3), "Open");
-    EXPECT_STREQ(PlayerOpName(12), "SeekToFrame");
-    EXPECT_STREQ(PlayerOpName(15), "");
-    EXPECT_STREQ(PlayerOpName(31), "Drag");
-    EXPECT_STREQ(PlayerOpName(38), "SaveSnapshot");
-    EXPECT_STREQ(PlayerOpName(40), "ReapplyZoomPan");
-    EXPECT_STREQ(PlayerOpName(41), "");
-    const PlayerOps ops = MakePlayerOps();
-    const void* const* entries = reinterpret_cast<const void* const*>(&ops);
-    static_assert(sizeof(PlayerOps) == kPlayerOpCount * sizeof(void*));
-    for (int i = 0; i < kPlayerOpCount; ++i) {
-        EXPECT_NE(entries[i], nullptr) << PlayerOpName(i);
+TEST(FrameColor, MatrixAndRangeFromTheStreamsTagsOrFromThePictureHeight) {
+    struct Case {
+        const char* name;
+        int colorspace, range, format, height;
+        YuvColor want;
+    };
+    const Case cases[] = {
+        {"BT.709 tag", AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, AV_PIX_FMT_YUV420P, 480,
+         YuvColor::Bt709()},
+        {"BT.601 (SMPTE 170M) tag", AVCOL_SPC_SMPTE170M, AVCOL_RANGE_UNSPECIFIED,
+         AV_PIX_FMT_YUV420P, 1080, YuvColor::Bt601()},
+        {"BT.601 (BT.470 BG) tag, full range", AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG,
+         AV_PIX_FMT_YUV420P, 576, YuvColor::Bt601(true)},
+        {"BT.2020 tag", AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG, AV_PIX_FMT_YUV420P, 2160,
+         YuvColor::Bt2020()},
+        {"untagged, 720 lines", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, AV_PIX_FMT_YUV420P,
+         720, YuvColor::Bt709()},
+        {"untagged, 719 lines", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, AV_PIX_FMT_YUV420P,
+         719, YuvColor::Bt601()},
+        {"untagged full-range pixel format", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED,
+         AV_PIX_FMT_YUVJ420P, 1440, YuvColor::Bt709(true)},
+        {"RGB matrix tag is no Y'CbCr matrix: by height", AVCOL_SPC_RGB, AVCOL_RANGE_MPEG,
+         AV_PIX_FMT_NV12, 360, YuvColor::Bt601()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColorForTags(c.colorspace, c.range, c.format, c.height), c.want) << c.name;
+    }
+}
+
+TEST(FrameColor, ShaderTermsTurnReferenceColoursBackIntoRgb) {
+    // Y'CbCr of pure red and of mid grey, per matrix and range, as an encoder
+    // writes them (8-bit, normalised to 0..1 as the shader samples them).
+    struct Case {
+        const char* name;
+        YuvColor color;
+        double y, cb, cr; // 8-bit code values
+        double r, g, b;   // expected, 0..1
+    };
+    const Case cases[] = {
+        {"BT.709 limited red", YuvColor::Bt709(), 63.0, 102.0, 240.0, 1.0, 0.0, 0.0},
+        {"BT.601 limited red", YuvColor::Bt601(), 81.0, 90.0, 240.0, 1.0, 0.0, 0.0},
+        {"BT.601 full red", YuvColor::Bt601(true), 76.0, 85.0, 255.5, 1.0, 0.0, 0.0},
+        {"limited grey", YuvColor::Bt709(), 126.0, 128.0, 128.0, 110.0 / 219, 110.0 / 219,
+         110.0 / 219},
+        {"full black", YuvColor::Bt709(true), 0.0, 128.0, 128.0, 0.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const YuvColor::Shader t = c.color.ShaderTerms();
+        const double in[3] = {c.y / 255 - t.offset[0], c.cb / 255 - t.offset[1],
+                              c.cr / 255 - t.offset[2]};
+        double rgb[3];
+        for (int row = 0; row < 3; ++row) {
+            rgb[row] = t.matrix[static_cast<size_t>(row)] * in[0] +
+                       t.matrix[static_cast<size_t>(3 + row)] * in[1] +
+                       t.matrix[static_cast<size_t>(6 + row)] * in[2];
+        }
+        EXPECT_NEAR(rgb[0], c.r, 0.01) << c.name;
+        EXPECT_NEAR(rgb[1], c.g, 0.01) << c.name;
+        EXPECT_NEAR(rgb[2], c.b, 0.01) << c.name;
     }
 }
 

@@ -78,6 +78,9 @@ struct SensorOptions {
     std::vector<SensorEvent> events;
 };
 
+// The matrix that turns the chart's RGB into the stream's Y'CbCr.
+enum class ColorMatrix { Bt601, Bt709 };
+
 struct RecordingOptions {
     Camera camera = Camera::Main;
     int width = 256; // main camera: square is usual; rear: 16:9 is usual
@@ -100,6 +103,10 @@ struct RecordingOptions {
     int grain = 0; // >0: luma noise of +-grain levels, new every frame (a camera-like bit
                    // rate for benchmarks; the frame code stays clean)
     std::string preset = "ultrafast";
+    ColorMatrix colorMatrix = ColorMatrix::Bt709;
+    bool fullRange = false; // Y'CbCr 0..255 instead of 16..235 / 16..240
+    bool colorTags = true;  // false: the stream names neither its matrix nor its range
+                            // (a player then guesses from the picture height)
     SensorOptions sensor;
 };
 
