@@ -80,7 +80,10 @@ TEST(Recording, CameraLayoutForEveryVariant) {
         const std::string bytes = testsupport::ReadFileBytes(Write(dir, "x.MP4", o));
         const auto boxes = TopLevelBoxes(bytes);
         EXPECT_EQ(Types(boxes), c.order);
-        ASSERT_FALSE(boxes.empty());
+        EXPECT_FALSE(boxes.empty());
+        if (boxes.empty()) {
+            continue;
+        }
         // gps0 is the last box, exactly 48 + 79 N bytes, ending the file with CSOEND.
         EXPECT_EQ(boxes.back().size, synth::Gps0BoxSize(20));
         EXPECT_EQ(boxes.back().offset + boxes.back().size, bytes.size());
@@ -146,9 +149,9 @@ TEST(Recording, EveryFrameDecodesAndCarriesItsIndex) {
         o.durationSec = c.w >= 1000 ? 0.5 : 2.0;
         const auto d = synthtest::DecodeAll(Write(dir, "d.MP4", o), c.outW, c.outH);
         EXPECT_EQ(d.error, "");
-        ASSERT_EQ(d.frames, synth::FrameCount(o));
+        EXPECT_EQ(d.frames, synth::FrameCount(o));
         for (int i = 0; i < d.frames; ++i) {
-            ASSERT_EQ(d.codes[static_cast<size_t>(i)], i) << "frame " << i;
+            EXPECT_EQ(d.codes[static_cast<size_t>(i)], i) << "frame " << i;
         }
         if (o.audio) {
             EXPECT_GT(d.audioPackets, 0);

@@ -2,6 +2,7 @@
 
 #include "playcore/OpenRegularFile.h"
 #include "playcore/TextEscape.h"
+#include "player/DisplayMode.h"
 #include "player/PlayerMessages.h"
 
 #include <QString>
@@ -30,7 +31,7 @@ bool ToolPlayer::Open(const char* command, const std::string& file, int mode) {
     if (!CanOpenForPlayback(command, file)) {
         return false;
     }
-    index_ = mode == 5 ? 1 : 0;
+    index_ = mode == player::ModeFlat ? 1 : 0;
     player::PlayerContext& c = ctx();
     ops_.Init(c, &window_, QStringLiteral("メイリオ"));
     if (!ops_.Open(c, file)) {

@@ -14,6 +14,7 @@ namespace synth {
 namespace {
 
 constexpr int kRecordSize = 79;
+constexpr size_t kHeaderBlockSize = 26;
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
@@ -151,30 +152,41 @@ int RecordCount(const RecordingOptions& o) {
     return std::clamp(static_cast<int>(std::lround(std::max(0.0, o.durationSec) * 10.0)), 0, 65535);
 }
 
-std::string MakeGps0Box(const RecordingOptions& o) {
-    const SensorOptions& s = o.sensor;
-    const int n = RecordCount(o);
-    const uint64_t size = Gps0BoxSize(static_cast<uint32_t>(n));
-    std::string box(size, '\0');
-    // Box header.
+std::string EncodeGps0Box(std::string_view header, uint32_t count, std::string_view records) {
+    const uint64_t size = 8 + 6 + kHeaderBlockSize + 2 + records.size() + 6;
+    std::string box(8, '\0');
     for (int i = 0; i < 4; ++i) {
         box[static_cast<size_t>(i)] = static_cast<char>((size >> (24 - 8 * i)) & 0xFF);
     }
     Put(box, 4, "gps0", 4);
-    Put(box, 8, "CSODAT", 6);
-    // Header block at 14: six verbatim characters, three reference values,
+    box += "CSODAT";
+    std::string block(header.substr(0, kHeaderBlockSize));
+    block.resize(kHeaderBlockSize, ' ');
+    box += block;
+    box += static_cast<char>((count >> 8) & 0xFF);
+    box += static_cast<char>(count & 0xFF);
+    box.append(records);
+    box += "CSOEND";
+    return box;
+}
+
+std::string MakeGps0Box(const RecordingOptions& o) {
+    const SensorOptions& s = o.sensor;
+    const int n = RecordCount(o);
+    // Header block: six verbatim characters, three reference values,
     // orientation letter, seven uninterpreted bytes.
+    std::string header(kHeaderBlockSize, '0');
     std::string fw = s.firmware;
     fw.resize(6, '0');
-    Put(box, 14, fw.data(), 6);
+    Put(header, 0, fw.data(), 6);
     for (int i = 0; i < 3; ++i) {
-        PutF(box, 20 + 4 * static_cast<size_t>(i), 4, "%04d",
+        PutF(header, 6 + 4 * static_cast<size_t>(i), 4, "%04d",
              std::clamp(s.referenceMilliG[i], 0, 9999));
     }
-    box[32] = s.orientation;
-    Put(box, 33, "0000000", 7);
-    box[40] = static_cast<char>((n >> 8) & 0xFF);
-    box[41] = static_cast<char>(n & 0xFF);
+    header[18] = s.orientation;
+    Put(header, 19, "0000000", 7);
+    // The records back to back; record k + 1's byte 0 is record k's flag byte.
+    std::string box(static_cast<size_t>(n) * kRecordSize, '\0');
 
     detail::Random rnd(0x5EED0000ull ^ (uint64_t{o.seed} * 0x100000001B3ull));
     // Carry the drive forward to this file's start.
@@ -185,7 +197,7 @@ std::string MakeGps0Box(const RecordingOptions& o) {
     double prevHeading = HeadingAt(s, skip * 0.1);
 
     for (int k = 0; k < n; ++k) {
-        const size_t at = 42 + static_cast<size_t>(k) * kRecordSize;
+        const size_t at = static_cast<size_t>(k) * kRecordSize;
         std::string rec(kRecordSize, '0');
         const double t = (skip + k) * 0.1;
         Advance(s, drive, t, k == 0 ? 0.0 : 0.1);
@@ -266,12 +278,10 @@ std::string MakeGps0Box(const RecordingOptions& o) {
         const int k0 = static_cast<int>(std::lround(e.timeSec * 10.0));
         const int len = std::max(1, static_cast<int>(std::lround(e.durationSec * 10.0)));
         for (int k = std::max(0, k0); k < k0 + len && k + 1 < n; ++k) {
-            box[42 + static_cast<size_t>(k + 1) * kRecordSize] =
-                static_cast<char>(e.flagByte & 0xFF);
+            box[static_cast<size_t>(k + 1) * kRecordSize] = static_cast<char>(e.flagByte & 0xFF);
         }
     }
-    Put(box, 42 + static_cast<size_t>(n) * kRecordSize, "CSOEND", 6);
-    return box;
+    return EncodeGps0Box(header, static_cast<uint32_t>(n), box);
 }
 
 } // namespace synth

@@ -16,6 +16,7 @@
 #include "views/CMovieStatic.h"
 #include "views/MovieMenuModel.h"
 #include "views/PadWorker.h"
+#include <player/DisplayMode.h>
 
 namespace kestrel {
 
@@ -208,7 +209,8 @@ void KestrelCommands::MapSwitch() {
         d_.layouter_.RefreshMapWindow();
         return;
     }
-    if (d_.children_.views[static_cast<size_t>(s.shownCamera)]->displayMode() == 3) {
+    if (d_.children_.views[static_cast<size_t>(s.shownCamera)]->displayMode() ==
+        player::ModeSphere) {
         d_.children_.controller->ResetView();
     }
 }
@@ -244,7 +246,7 @@ void KestrelCommands::ViewReset() {
     const int shown = d_.state_.shownCamera;
     const int camera = menuCamera_ >= 0 && menuCamera_ != shown ? menuCamera_ : shown;
     menuCamera_ = -1;
-    if (d_.children_.views[static_cast<size_t>(camera)]->displayMode() == 3) {
+    if (d_.children_.views[static_cast<size_t>(camera)]->displayMode() == player::ModeSphere) {
         PadWorker::ResetView(d_.cameraPort(camera), d_.moment(camera));
     }
 }

@@ -13,6 +13,8 @@
 #include "views/CMovieDialog.h"
 #include "views/CMovieStatic.h"
 
+#include <player/DisplayMode.h>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -53,7 +55,7 @@ std::vector<MonitorArea> CurrentMonitors() {
 
 bool KestrelLayouter::ShownViewIsPanorama() const {
     const CMovieStatic* view = c_.views[static_cast<size_t>(s_.shownCamera)];
-    return view != nullptr && view->displayMode() == 4;
+    return view != nullptr && view->displayMode() == player::ModePanorama;
 }
 
 LayoutGeometry KestrelLayouter::CurrentGeometry() const {

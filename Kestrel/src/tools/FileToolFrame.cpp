@@ -12,14 +12,16 @@
 #include "views/CControllerDlg.h"
 #include "views/CMovieStatic.h"
 
+#include <player/DisplayMode.h>
+
 namespace kestrel {
 
 void FileToolFrame::PlaceProgressBar() {
     KestrelChildren& c = d_.children();
     const WindowState& w = d_.windowState();
     const CMovieStatic* view = c.views[static_cast<size_t>(w.shownCamera)];
-    c.progress->setGeometry(
-        ProgressBarRect(view->geometry(), w.layout, view->displayMode() == 4 && !w.fullScreen));
+    c.progress->setGeometry(ProgressBarRect(
+        view->geometry(), w.layout, view->displayMode() == player::ModePanorama && !w.fullScreen));
     c.progress->show();
     c.progress->raise();
     c.progress->repaint();

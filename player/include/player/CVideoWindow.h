@@ -1,7 +1,9 @@
 // The video window of a player context: the widget that the present engine
 // of the open session draws into, and the event window that receives the
-// context's messages (PlayerEvent, WM_APP + n). The movie view derives from
-// it and overrides OnPlayerMessage.
+// context's messages (PlayerEvent, WM_APP + n). The movie view holds it as a
+// child filling the view and sees those messages, and its input, through an
+// event filter; a window that derives from it (the tests' window) may take
+// the messages in OnPlayerMessage instead.
 //
 // The picture is drawn straight into a native window of its own (an OpenGL
 // surface held in a window container that fills this widget) and shown by

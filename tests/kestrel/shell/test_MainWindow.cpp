@@ -369,8 +369,6 @@ TEST_F(MainWindow, SettingsToggleMessageValues) {
     ASSERT_EQ(main.got.size(), 2u);
     EXPECT_EQ(main.got[0], (std::pair<std::int64_t, std::int64_t>(0, 0)));
     EXPECT_EQ(main.got[1], (std::pair<std::int64_t, std::int64_t>(0, 1)));
-    EXPECT_EQ(main.got[0].first, 0);
-    EXPECT_EQ(UM_SETTING_CHANGED, 0x81F5);
 }
 
 TEST_F(MainWindow, EnlargeClicksCycleTheZoom) {

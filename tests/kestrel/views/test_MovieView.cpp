@@ -15,6 +15,7 @@
 #include "views/MovieViewOwner.h"
 #include "views/PadPlacement.h"
 #include "views/PadWorker.h"
+#include <player/DisplayMode.h>
 
 #include <player/PlayerMessages.h>
 
@@ -110,7 +111,7 @@ TEST_F(MovieView, DragsFollowThePointerAndThePanoramaOnlySideways) {
         logic.Release(QPoint(130, 150));
         ASSERT_EQ(camera.drags.size(), 2u) << mode;
         EXPECT_EQ(camera.drags[1].dx, 30) << mode;
-        EXPECT_EQ(camera.drags[1].dy, mode == 4 ? 0 : 50) << mode;
+        EXPECT_EQ(camera.drags[1].dy, mode == player::ModePanorama ? 0 : 50) << mode;
         EXPECT_EQ(moment.velocityX, 20);
         EXPECT_EQ(moment.velocityY, 30);
     }

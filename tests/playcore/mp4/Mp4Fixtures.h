@@ -2,6 +2,8 @@
 // show one behaviour, and the malformed shapes real parsers have tripped on.
 #pragma once
 
+#include "synth/Synth.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -118,15 +120,14 @@ inline std::string SensorRecord(std::string_view date = "260314102030",
 // A "gps0" box holding `records` (each 79 bytes); `declaredCount` overrides
 // the record count field when not negative.
 inline std::string Gps0(const std::vector<std::string>& records, int declaredCount = -1) {
-    std::string p = "CSODAT";
-    p += "VR01AB1000-050+980N0000000"; // 26-byte header block
-    p += U16(declaredCount >= 0 ? static_cast<uint32_t>(declaredCount)
-                                : static_cast<uint32_t>(records.size()));
+    std::string bytes;
     for (const auto& r : records) {
-        p += r;
+        bytes += r;
     }
-    p += "CSOEND";
-    return Box("gps0", p);
+    return synth::EncodeGps0Box("VR01AB1000-050+980N0000000",
+                                declaredCount >= 0 ? static_cast<uint32_t>(declaredCount)
+                                                   : static_cast<uint32_t>(records.size()),
+                                bytes);
 }
 
 using SttsTable = std::vector<std::pair<uint32_t, uint32_t>>;

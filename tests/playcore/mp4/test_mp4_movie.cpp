@@ -197,7 +197,10 @@ TEST_F(Mp4Movie, MalformedStructureEndsItsLevel) {
     for (const auto& c : cases) {
         std::string error;
         auto movie = Open(c.bytes, &error);
-        ASSERT_TRUE(movie) << c.name << ": " << error;
+        EXPECT_TRUE(movie) << c.name << ": " << error;
+        if (!movie) {
+            continue;
+        }
         EXPECT_EQ(Types(movie->root), c.top) << c.name;
         const sTAGNODE* moov = Find(movie->root, "moov");
         EXPECT_EQ(moov ? Types(*moov) : "-", c.moov) << c.name;
@@ -319,8 +322,11 @@ TEST_F(Mp4Movie, UnusableFrameRateTables) {
     for (const auto& c : cases) {
         std::string stbl = Box("stbl", c.stts);
         auto movie = Open(Ftyp() + Box("moov", Box("trak", Box("mdia", Box("minf", stbl)))));
-        ASSERT_TRUE(movie) << c.name;
-        ASSERT_EQ(movie->lists.stts.size(), 1u) << c.name;
+        EXPECT_TRUE(movie) << c.name;
+        if (!movie) {
+            continue;
+        }
+        EXPECT_EQ(movie->lists.stts.size(), 1u) << c.name;
         EXPECT_EQ(playcore::GetFrameRate(*movie), -1.0) << c.name;
     }
 }
@@ -349,7 +355,10 @@ TEST_F(Mp4Movie, StartDateTimeOfTheFirstSensorRecord) {
         m.gpsRecords = -1;
         std::string bytes = Movie(m) + Gps0({SensorRecord(c.date, c.correction), SensorRecord()});
         auto movie = Open(bytes);
-        ASSERT_TRUE(movie) << c.name;
+        EXPECT_TRUE(movie) << c.name;
+        if (!movie) {
+            continue;
+        }
         playcore::CalendarTime t{};
         t.year = 1;
         EXPECT_EQ(playcore::GetStartDateTime(*movie, &t), c.set) << c.name;

@@ -1,7 +1,10 @@
 // Byte-level fixtures for the sensor tests: sensor records, "gps0" boxes and
 // small files laid out like a recording (ftyp, mdat, gps0), built field by
-// field so each test shows the bytes it is about.
+// field so each test shows the bytes it is about; the box around the records
+// is the generator's.
 #pragma once
+
+#include "synth/Synth.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -101,15 +104,12 @@ inline std::string HeaderBytes(const Header& h) {
 // number of records given).
 inline std::string Gps0Box(const std::vector<Record>& records, const Header& h = Header{},
                            int count = -1) {
-    std::string payload = "CSODAT" + HeaderBytes(h);
-    const uint32_t n = count < 0 ? static_cast<uint32_t>(records.size()) : uint32_t(count);
-    payload += static_cast<char>(n >> 8);
-    payload += static_cast<char>(n & 0xFF);
+    std::string bytes;
     for (const Record& r : records) {
-        payload += RecordBytes(r);
+        bytes += RecordBytes(r);
     }
-    payload += "CSOEND";
-    return Box("gps0", payload);
+    const uint32_t n = count < 0 ? static_cast<uint32_t>(records.size()) : uint32_t(count);
+    return synth::EncodeGps0Box(HeaderBytes(h), n, bytes);
 }
 
 inline std::string Ftyp() {

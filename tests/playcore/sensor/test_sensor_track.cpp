@@ -83,13 +83,13 @@ TEST_F(SensorTrackTest, BoxesTheLoaderDoesNotTakeAsRecords) {
     };
     for (const Case& c : cases) {
         SensorTrack t;
-        ASSERT_TRUE(t.Load(Write("c.MP4", c.bytes))) << c.what;
+        EXPECT_TRUE(t.Load(Write("c.MP4", c.bytes))) << c.what;
         EXPECT_TRUE(t.gps().empty()) << c.what;
         EXPECT_TRUE(t.accel().empty()) << c.what;
         EXPECT_EQ(t.recordIndex(), -1) << c.what;
         EXPECT_EQ(t.hasHeader(), c.hasHeader) << c.what;
         // The map exists and every frame is without a sample.
-        ASSERT_TRUE(t.BuildFrameMap(30, 33.0f)) << c.what;
+        EXPECT_TRUE(t.BuildFrameMap(30, 33.0f)) << c.what;
         for (int f = -1; f <= 30; ++f) {
             EXPECT_EQ(t.SampleForFrame(f), nullptr) << c.what;
         }
@@ -137,7 +137,7 @@ TEST_F(SensorTrackTest, HostileCountsAndSizesStayInsideTheFile) {
     };
     for (const Case& c : cases) {
         SensorTrack t;
-        ASSERT_TRUE(t.Load(Write("h.MP4", c.bytes))) << c.what;
+        EXPECT_TRUE(t.Load(Write("h.MP4", c.bytes))) << c.what;
         EXPECT_EQ(t.gps().size(), c.records) << c.what;
         EXPECT_EQ(t.recordCount(), c.count) << c.what;
         EXPECT_EQ(t.recordIndex(), static_cast<int32_t>(c.records) - 1) << c.what;
@@ -231,11 +231,14 @@ TEST_F(SensorTrackTest, FrameMapStepsAndLinks) {
         SensorTrack t;
         std::vector<const char*> values(static_cast<std::size_t>(c.records), "+0000");
         LoadValues(&t, (dir_ / "s.MP4").string(), values);
-        ASSERT_TRUE(t.BuildFrameMap(c.frames, c.period)) << c.what;
-        ASSERT_EQ(t.frameMap().size(), static_cast<std::size_t>(c.frames)) << c.what;
+        EXPECT_TRUE(t.BuildFrameMap(c.frames, c.period)) << c.what;
+        EXPECT_EQ(t.frameMap().size(), static_cast<std::size_t>(c.frames)) << c.what;
         for (int f = 0; f < c.frames; ++f) {
             const AccelSample* s = t.SampleForFrame(f);
-            ASSERT_NE(s, nullptr) << c.what << " frame " << f;
+            EXPECT_NE(s, nullptr) << c.what << " frame " << f;
+            if (s == nullptr) {
+                continue;
+            }
             EXPECT_EQ(s->index, c.map[static_cast<std::size_t>(f)]) << c.what << " frame " << f;
         }
         EXPECT_EQ(t.SampleForFrame(c.frames), nullptr) << c.what;

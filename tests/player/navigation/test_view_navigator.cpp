@@ -374,7 +374,7 @@ TEST(State, DefaultsOfTheRecord) {
     const ViewState s;
     EXPECT_EQ(s.drawingEnabled, 0);
     EXPECT_EQ(s.aspect, 1.0f);
-    EXPECT_EQ(s.modelMode, 2);
+    EXPECT_EQ(s.modelMode, ModeFullFrame);
     EXPECT_EQ(s.sphereUpSign, 0.1f);
     EXPECT_EQ(s.sphereA.base.w, 1.0);
     EXPECT_EQ(s.sphereA.matrix[0][0], 0.0);

@@ -80,7 +80,10 @@ TEST(DragView, DominantAxisKeepsTheLargerComponent) {
         FakeContext ctx(ModeSplit);
         CMoment moment;
         DragView(ctx, moment, 2.0f, 400, c.dominant, c.dx, c.dy);
-        ASSERT_EQ(ctx.drags.size(), 1u);
+        EXPECT_EQ(ctx.drags.size(), 1u) << c.dx << "," << c.dy;
+        if (ctx.drags.empty()) {
+            continue;
+        }
         EXPECT_EQ(ctx.drags[0].h != 0.0f, c.keepH) << c.dx << "," << c.dy;
         EXPECT_EQ(ctx.drags[0].v != 0.0f, c.keepV) << c.dx << "," << c.dy;
     }

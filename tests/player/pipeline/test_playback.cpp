@@ -8,6 +8,7 @@
 #include "player/CPlayer.h"
 #include "player/CPlayerTestWindow.h"
 #include "player/D3DPresentEngine.h"
+#include "player/DisplayMode.h"
 #include "player/PlayerMessages.h"
 #include "player/PlayerOps.h"
 #include "synth/Synth.h"
@@ -87,7 +88,7 @@ protected:
         ops_.Close(ctx_);
         ops_.Uninit(ctx_);
     }
-    bool OpenReady(const std::string& path, int mode = 5) {
+    bool OpenReady(const std::string& path, int mode = ModeFlat) {
         if (!ops_.Open(ctx_, path)) {
             return false;
         }
@@ -222,7 +223,7 @@ TEST_F(Playback, OperationsFromOtherThreadsWhileFilesOpenAndClose) {
     });
     for (int round = 0; round < 3; ++round) {
         window_->ClearMessages();
-        ASSERT_TRUE(OpenReady(main, 3));
+        ASSERT_TRUE(OpenReady(main, ModeSphere));
         ops_.Play(ctx_);
         Window::Pump(150);
         ops_.Close(ctx_);
@@ -672,19 +673,19 @@ TEST_F(Playback, CloseAndReopenKeepTheViewState) {
     o.fps = 25.0;
     o.durationSec = 2.0;
     const std::string path = Files::Get().Make("main", o);
-    ASSERT_TRUE(OpenReady(path, 3));
+    ASSERT_TRUE(OpenReady(path, ModeSphere));
     ops_.SetAspect(ctx_, 320, 192);
     ops_.Drag(ctx_, 0.05f, 0.0f, 1.0f);
     ops_.EndDrag(ctx_);
     ops_.Close(ctx_);
     const ViewState saved = ctx_.viewState;
-    EXPECT_EQ(saved.modelMode, 3);
+    EXPECT_EQ(saved.modelMode, ModeSphere);
     EXPECT_NE(saved.sphereA.base.w, 1.0) << "the drag turned the sphere";
     ASSERT_TRUE(ops_.Open(ctx_, path));
     ASSERT_TRUE(window_->WaitForMessage(kMsgTopologyReady, 15000, true));
     ViewState reopened;
     ctx_.renderer->Engine()->Scene().SaveViewState(reopened);
-    EXPECT_EQ(reopened.modelMode, 3);
+    EXPECT_EQ(reopened.modelMode, ModeSphere);
     EXPECT_DOUBLE_EQ(reopened.sphereA.base.w, saved.sphereA.base.w);
     EXPECT_DOUBLE_EQ(reopened.sphereA.base.y, saved.sphereA.base.y);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace synth {
@@ -119,6 +120,13 @@ bool WriteRecording(const std::string& path, const RecordingOptions& options, st
 // appends for these options. durationSec decides the record count unless
 // sensor.recordCount is set.
 std::string MakeGps0Box(const RecordingOptions& options);
+
+// The "gps0" box around sensor records, laid out as the camera writes it:
+// size, type, "CSODAT", the 26-byte header block (`header`, cut or padded
+// with spaces to 26 bytes), the 16-bit big-endian record count `count`, the
+// records as given (79 bytes each, back to back) and "CSOEND". MakeGps0Box
+// wraps its records with it; tests wrap records of their own making.
+std::string EncodeGps0Box(std::string_view header, uint32_t count, std::string_view records);
 
 // Size of the box for N records: 48 + 79 * N.
 inline uint64_t Gps0BoxSize(uint32_t records) {
