@@ -53,6 +53,7 @@ void FilerListPort::SelectFirstRow() {
 }
 
 int FilerListPort::LoadSelectedFolder() {
+    Selecting s(selecting_);
     loaded_ = filer_.selectedFolder();
     filer_.SetCurrentRecording(-1);
     return loaded_ == playcore::kNoItem ? 0 : filer_.OpenFolderItem(loaded_);
@@ -72,6 +73,7 @@ bool FilerListPort::LoadNextFolder(int* count) {
     if (next == playcore::kNoItem) {
         return false;
     }
+    Selecting s(selecting_);
     loaded_ = next;
     filer_.SetCurrentRecording(-1);
     *count = filer_.OpenFolderItem(next);
