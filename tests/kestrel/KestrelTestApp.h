@@ -3,6 +3,8 @@
 // server (xvfb in scripts/test) they use it, OpenGL video windows included.
 #pragma once
 
+#include "panels/CGoogleMapDlg2.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -13,6 +15,11 @@
 namespace kestreltest {
 
 inline QApplication& App() {
+    // The main window hosts the map's web engine; virtual displays have no GPU.
+    kestrel::CGoogleMapDlg2::PrepareEnvironment();
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    }
     static int argc = 1;
     static char name[] = "kestrel_test";
     static char* argv[] = {name, nullptr};

@@ -291,6 +291,20 @@
         }
     };
 
+    // What the page shows, for the host's checks: the position marker, its
+    // hover text, the section's size, the event markers and the tile layer.
+    OrbitGrpList.prototype.Probe = function () {
+        var at = g_marker ? g_marker.getLatLng() : null;
+        return {
+            marker: at ? [at.lat, at.lng] : null,
+            title: g_title,
+            sectionPoints: this.gridlist ? this.gridlist.points.length : 0,
+            trackPoints: this.grplist ? this.grplist.points.length : 0,
+            events: cplist.markers.length,
+            tiles: g_tilesShown
+        };
+    };
+
     // ---- event markers ----------------------------------------------------
 
     function CrashPoint(marker, icolor, levelx, levely, levelz, ifile, igrid, ipos, lat, lng,

@@ -2,6 +2,9 @@
 
 #include "files/CFilerContainerDlg.h"
 #include "panels/SensorDisplays.h"
+#include "panels/CGoogleMapDlg2.h"
+#include "panels/CGoogleMapDlgWrap.h"
+#include "panels/MapFeeder.h"
 #include "playback/FilerListPort.h"
 #include "playback/PlaybackCoordinator.h"
 #include "playback/SensorDisplaysFeed.h"
@@ -26,6 +29,7 @@
 #include "views/PlayerCamera.h"
 
 #include <playcore/RemovableDrives.h>
+#include <playcore/SensorSlot.h>
 #include <playcore/Settings.h>
 #include <player/CPlayer.h>
 #include <player/CVideoWindow.h>
@@ -120,6 +124,7 @@ bool CKestrelDlg::Initialise() {
     }
     children_.controller->SetCamera(cameras_[0], &moments_[0]);
     InitPlayerContexts();
+    InitMap();
 
     children_.settings = new CSettingDlg(this, ui_);
 
@@ -188,6 +193,23 @@ void CKestrelDlg::InitPlayerContexts() {
     for (player::PlayerContext& context : contexts_) {
         ops_.SetDecodeOption(context, startup_.hardwareDecode ? 1 : 0);
     }
+}
+
+void CKestrelDlg::InitMap() {
+    map_ = std::make_unique<CGoogleMapDlgWrap>(this, ui_.startDirectory());
+    mapFeed_ = std::make_unique<MapFeeder>(*map_);
+    map_->SetSources([this] { return mapFeed_->folderGps().Samples(); },
+                     [this](std::vector<playcore::GpsSample>* out) {
+                         return playcore::CopyGpsListInUse(contexts_[0].sensor, contexts_[1].sensor,
+                                                           cameraPort(0).HoldsMovie(), out);
+                     });
+    // The host sits where the logo panel does; the wrap decides which of the
+    // two is on top. The page loads when the map window is first shown.
+    auto* host = new CGoogleMapDlg2(children_.mapWindow, map_.get());
+    host->setGeometry(children_.logo->geometry());
+    children_.mapHost = host;
+    map_->SetPanel(host, children_.logo);
+    map_->StartTester();
 }
 
 void CKestrelDlg::DeferredStart() {
@@ -383,8 +405,17 @@ QImage CKestrelDlg::Screenshot() {
     CContainerDialog* map = children_.mapWindow;
     if (map != nullptr && map->isVisible()) {
         const QPoint at = map->geometry().topLeft() - geometry().topLeft();
+        // The map page is drawn by the web engine, which a widget grab does
+        // not capture: take the window's pixels from the screen when it can.
+        QPixmap pixels;
+        if (QScreen* screen = map->screen(); screen != nullptr) {
+            pixels = screen->grabWindow(map->winId());
+        }
+        if (pixels.isNull()) {
+            pixels = map->grab();
+        }
         QPainter p(&image);
-        p.drawPixmap(at, map->grab());
+        p.drawPixmap(at, pixels);
     }
     return image;
 }

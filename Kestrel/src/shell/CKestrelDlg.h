@@ -33,7 +33,9 @@ class FileToolFrame;
 class FileTools;
 class FilerListPort;
 class KestrelCommands;
+class MapFeeder;
 class SensorDisplays;
+class CGoogleMapDlgWrap;
 class SensorDisplaysFeed;
 class PlaybackCoordinator;
 class PlayerCamera;
@@ -87,6 +89,10 @@ public:
     CInetConnectionAsync& inet() { return inet_; }
     // The update notice window, once a notice has been shown (else null).
     CUpdateDialog* updateDialog() const { return updateDialog_; }
+    // The map page (through its wrap) and what is fed to it; null before
+    // Initialise().
+    CGoogleMapDlgWrap* map() const { return map_.get(); }
+    MapFeeder* mapFeed() const { return mapFeed_.get(); }
     bool movieLoaded() const;
     bool waitState() const;
     bool toolRunning() const;
@@ -135,6 +141,7 @@ private:
 
     void DeferredStart();
     void InitPlayerContexts();
+    void InitMap();
 
     StartupPrompts& prompts_;
     UiResources ui_;
@@ -143,6 +150,8 @@ private:
     KestrelLayouter layouter_;
     std::unique_ptr<KestrelCommands> commands_;
     std::unique_ptr<SensorDisplays> sensorDisplays_;
+    std::unique_ptr<CGoogleMapDlgWrap> map_;
+    std::unique_ptr<MapFeeder> mapFeed_;
     KestrelStartup startup_;
     // Creation numbers of every recording descriptor of the process.
     playcore::SerialCounter serials_;

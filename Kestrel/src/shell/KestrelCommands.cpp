@@ -3,6 +3,8 @@
 #include "files/CFilerContainerDlg.h"
 #include "files/CSourceOpenDlg.h"
 #include "panels/SensorDisplays.h"
+#include "panels/CGoogleMapDlgWrap.h"
+#include "panels/MapFeeder.h"
 #include "playback/PlaybackCoordinator.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CKestrelDlg.h"
@@ -103,6 +105,23 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
         return true;
     case UM_GRAPH_EVENT:
         // Only the fallback player of another platform sends these.
+        return true;
+    case UM_MAP_READY:
+        // A new page instance: feed it again. Without a current recording
+        // only the play state is told; playback feeds the section at its
+        // commit step and from its position timer.
+        if (d_.mapFeed_ != nullptr) {
+            d_.mapFeed_->OnPageReady();
+            const CameraPort& active = d_.cameraPort(d_.state_.shownCamera);
+            d_.mapFeed_->PageReadyFeeding(-1, nullptr, {}, {},
+                                          active.HoldsMovie() ? active.PlayState() : 0);
+        }
+        d_.update();
+        return true;
+    case UM_MAP_REQUEST:
+        if (d_.mapFeed_ != nullptr) {
+            d_.mapFeed_->OnMapRequest(static_cast<int>(m.lParam()));
+        }
         return true;
     default:
         break;

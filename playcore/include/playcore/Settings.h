@@ -40,6 +40,9 @@ inline constexpr char kFile[] = "FILE";
 // The update check's server base address; empty (the default) means no check.
 inline constexpr char kUpdate[] = "UPDATE";
 inline constexpr char kServer[] = "SERVER";
+// The map's tile address template ({z}/{x}/{y}); empty means the default.
+inline constexpr char kMap[] = "MAP";
+inline constexpr char kTileUrl[] = "TILEURL";
 
 // Longest value a read returns, in characters (the classic 260-character
 // buffer with its terminator).

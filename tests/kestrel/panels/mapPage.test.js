@@ -32,6 +32,9 @@ function FakeLeaflet() {
         fire(name) {
             this.handlers[name]();
         }
+        getLatLng() {
+            return { lat: this.data[0], lng: this.data[1] };
+        }
     }
     class FakeMap {
         constructor(id, options) {
