@@ -1,7 +1,7 @@
 #include "panels/CGoogleMapDlg2.h"
 
+#include "net/NetworkFetch.h"
 #include "panels/HostWebViewObject.h"
-#include "panels/MapConnectionTester.h"
 #include "panels/MapWebPage.h"
 
 #include <QWebChannel>
@@ -46,7 +46,9 @@ void CGoogleMapDlg2::Start() {
     }
     started_ = true;
     profile_ = new QWebEngineProfile(this); // off the record: nothing on disk
-    profile_->setHttpUserAgent(QString::fromLatin1(MapUserAgent()));
+    // Tile servers ask programs to name themselves; the tiles go with the
+    // same User-Agent as every other request of the program.
+    profile_->setHttpUserAgent(QString::fromLatin1(net::UserAgent()));
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
 

@@ -1,25 +1,20 @@
 // Whether the map's tile server can be reached: a worker thread that, while
 // the map panel is shown, asks the tile template's host root once a second
-// (HEAD, the program's User-Agent, no cache, the system's proxy) and keeps
+// (HEAD through the program's shared network request: its User-Agent, no
+// cache, the system's proxy configuration) and keeps
 // the answer in an atomic flag that the page's connection test reads on the
 // UI thread. Any HTTP answer counts as reachable (the root of a tile server
 // may well answer 404); no answer, a refused connection or a time-out as
 // unreachable.
 #pragma once
 
-#include <QByteArray>
 #include <QUrl>
 
 #include <atomic>
 
-class QNetworkAccessManager;
 class QThread;
 
 namespace kestrel {
-
-// The User-Agent of the map's requests (the tile policy of public servers asks
-// programs to name themselves): "BrivonaS/<version> (dash camera viewer)".
-QByteArray MapUserAgent();
 
 class MapConnectionTester {
 public:
@@ -41,7 +36,6 @@ public:
 
 private:
     void Run();
-    bool Probe(QNetworkAccessManager& manager);
 
     const QUrl hostRoot_;
     const int periodMs_;
