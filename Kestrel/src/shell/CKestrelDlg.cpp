@@ -1,10 +1,10 @@
 #include "shell/CKestrelDlg.h"
 
 #include "files/CFilerContainerDlg.h"
-#include "panels/SensorDisplays.h"
 #include "panels/CGoogleMapDlg2.h"
 #include "panels/CGoogleMapDlgWrap.h"
 #include "panels/MapFeeder.h"
+#include "panels/SensorDisplays.h"
 #include "playback/FilerListPort.h"
 #include "playback/PlaybackCoordinator.h"
 #include "playback/SensorDisplaysFeed.h"

@@ -2,9 +2,9 @@
 
 #include "files/CFilerContainerDlg.h"
 #include "files/CSourceOpenDlg.h"
-#include "panels/SensorDisplays.h"
 #include "panels/CGoogleMapDlgWrap.h"
 #include "panels/MapFeeder.h"
+#include "panels/SensorDisplays.h"
 #include "playback/PlaybackCoordinator.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CKestrelDlg.h"
