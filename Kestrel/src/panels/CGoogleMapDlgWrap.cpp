@@ -72,6 +72,10 @@ void CGoogleMapDlgWrap::StartTester() {
     tester_->Start();
 }
 
+void CGoogleMapDlgWrap::StopTester() {
+    tester_->Stop();
+}
+
 bool CGoogleMapDlgWrap::JS2C_ConnectTest() {
     return shown_ && tester_->reachable();
 }

@@ -50,8 +50,10 @@ public:
     void SetPanel(CGoogleMapDlg2* host, CLogoDlg* logo);
     CGoogleMapDlg2* host() const { return host_; }
 
-    // Starts the connectivity tester (the main window does it once).
+    // Starts the connectivity tester (the main window does it once); the
+    // stop waits for its thread (the destructor stops it too).
     void StartTester();
+    void StopTester();
 
     // ---- the page's calls ----
     bool JS2C_ConnectTest();

@@ -75,22 +75,24 @@ void MapFeeder::AfterCommit(int section, const playcore::SensorTrack& track,
 }
 
 bool MapFeeder::PositionUpdate(int frame, const playcore::SensorTrack* track, bool parking) {
-    wrap_.SetCurrentFrame(frame);
     if (track == nullptr) {
+        wrap_.SetCurrentFrame(frame);
         return false;
     }
     const playcore::AccelSample* a = track->SampleForFrame(frame);
-    if (a == nullptr) {
-        return false;
-    }
-    const playcore::GpsSample* g = track->LinkedGps(*a);
+    const playcore::GpsSample* g = a != nullptr ? track->LinkedGps(*a) : nullptr;
+    ShowPosition(frame, g, parking);
     if (g == nullptr) {
         return false;
     }
-    if (!parking && g->valid != 0) {
-        wrap_.SetPosition(g->lat, g->lng);
-    }
     return true;
+}
+
+void MapFeeder::ShowPosition(int frame, const playcore::GpsSample* gps, bool parking) {
+    wrap_.SetCurrentFrame(frame);
+    if (gps != nullptr && !parking && gps->valid != 0) {
+        wrap_.SetPosition(gps->lat, gps->lng);
+    }
 }
 
 } // namespace kestrel

@@ -36,6 +36,7 @@ class MapFeeder : public QObject {
 public:
     explicit MapFeeder(CGoogleMapDlgWrap& wrap);
 
+    CGoogleMapDlgWrap& wrap() { return wrap_; }
     // The folder's GPS track (JS2C_GetGPSData reads it).
     playcore::FolderGpsList& folderGps() { return folderGps_; }
     const std::vector<playcore::RecordingDescriptor>& folderRecordings() const {
@@ -80,6 +81,9 @@ public:
     // valid and the recording is not a parking recording. Returns whether
     // the track has a linked GPS sample at f.
     bool PositionUpdate(int frame, const playcore::SensorTrack* track, bool parking);
+    // The same with the frame's linked GPS sample already looked up (null:
+    // none; the last position stays).
+    void ShowPosition(int frame, const playcore::GpsSample* gps, bool parking);
 
     // UM_MAP_REQUEST: lParam is the clicked event's frame.
     void OnMapRequest(int frame) { emit seekRequested(frame); }

@@ -6,6 +6,7 @@
 #include "panels/MapFeeder.h"
 #include "panels/SensorDisplays.h"
 #include "playback/FilerListPort.h"
+#include "playback/MapDisplayFeed.h"
 #include "playback/PlaybackCoordinator.h"
 #include "playback/SensorDisplaysFeed.h"
 #include "shell/AppMessage.h"
@@ -210,6 +211,11 @@ void CKestrelDlg::InitMap() {
     children_.mapHost = host;
     map_->SetPanel(host, children_.logo);
     map_->StartTester();
+    // Playback feeds the map after the sensor displays, whose event list the
+    // map's event pins come from.
+    mapDisplay_ = std::make_unique<MapDisplayFeed>(*mapFeed_, *sensorDisplays_, *playback_);
+    playback_->AddDisplays(mapDisplay_.get());
+    sensorDisplays_->SetEventsChanged([this] { mapDisplay_->ResendEvents(); });
 }
 
 void CKestrelDlg::DeferredStart() {
@@ -258,6 +264,9 @@ void CKestrelDlg::ShutDown() {
     shutDown_ = true;
     state_.started = false;
     inet_.Stop();
+    if (map_) {
+        map_->StopTester();
+    }
     if (tools_) {
         tools_->EndTool();
     }

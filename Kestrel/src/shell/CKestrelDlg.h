@@ -33,6 +33,7 @@ class FileToolFrame;
 class FileTools;
 class FilerListPort;
 class KestrelCommands;
+class MapDisplayFeed;
 class MapFeeder;
 class SensorDisplays;
 class CGoogleMapDlgWrap;
@@ -152,6 +153,7 @@ private:
     std::unique_ptr<SensorDisplays> sensorDisplays_;
     std::unique_ptr<CGoogleMapDlgWrap> map_;
     std::unique_ptr<MapFeeder> mapFeed_;
+    std::unique_ptr<MapDisplayFeed> mapDisplay_;
     KestrelStartup startup_;
     // Creation numbers of every recording descriptor of the process.
     playcore::SerialCounter serials_;

@@ -2,9 +2,8 @@
 
 #include "files/CFilerContainerDlg.h"
 #include "files/CSourceOpenDlg.h"
-#include "panels/CGoogleMapDlgWrap.h"
-#include "panels/MapFeeder.h"
 #include "panels/SensorDisplays.h"
+#include "playback/MapDisplayFeed.h"
 #include "playback/PlaybackCoordinator.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CKestrelDlg.h"
@@ -107,20 +106,16 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
         // Only the fallback player of another platform sends these.
         return true;
     case UM_MAP_READY:
-        // A new page instance: feed it again. Without a current recording
-        // only the play state is told; playback feeds the section at its
-        // commit step and from its position timer.
-        if (d_.mapFeed_ != nullptr) {
-            d_.mapFeed_->OnPageReady();
-            const CameraPort& active = d_.cameraPort(d_.state_.shownCamera);
-            d_.mapFeed_->PageReadyFeeding(-1, nullptr, {}, {},
-                                          active.HoldsMovie() ? active.PlayState() : 0);
+        // A new page instance: fed again, then the window repainted.
+        if (d_.mapDisplay_ != nullptr) {
+            d_.mapDisplay_->OnPageReady();
         }
         d_.update();
         return true;
     case UM_MAP_REQUEST:
-        if (d_.mapFeed_ != nullptr) {
-            d_.mapFeed_->OnMapRequest(static_cast<int>(m.lParam()));
+        // A click on an event pin: both cameras to the event's frame.
+        if (d_.mapDisplay_ != nullptr) {
+            d_.mapDisplay_->OnMapRequest(m.lParam());
         }
         return true;
     default:
