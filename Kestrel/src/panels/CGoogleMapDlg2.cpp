@@ -21,6 +21,13 @@ static void InitMapResources() {
 namespace kestrel {
 
 void CGoogleMapDlg2::PrepareEnvironment() {
+    // The page is drawn by the software scene graph: the map is flat 2D, and
+    // an OpenGL-composited web view beside the video windows' own OpenGL
+    // contexts (which the web engine makes share one global context) brought
+    // the widget compositing down when the main window changed size.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
