@@ -383,7 +383,7 @@ void FileTools::Delete() {
     dialog.SetCollection(collection);
     dialog.SetDisplayedList(displayed);
     if (dialog.RunModal() != 1 || dialog.chosen().empty()) {
-        d_.playback().state().currentIndex = -1;
+        // Nothing was stopped yet: the recording that plays stays current.
         filer->SelectRow(rememberedRow);
         return;
     }
@@ -480,7 +480,8 @@ void FileTools::Snapshot() {
         return;
     }
     const UiResources& ui = d_.ui();
-    if (pc.PlayState(pc.activeCamera()) == 1) {
+    // A playing movie (play state 2) is paused for the still.
+    if (pc.PlayState(pc.activeCamera()) == 2) {
         pc.transport().PlayPause();
     }
     pc.DisableAllButtons();
