@@ -53,6 +53,24 @@ bool Exists(const std::string& path) {
     return !path.empty() && fs::exists(fs::symlink_status(path, ec));
 }
 
+// True when `out` names the same file as one of the chosen recordings' files
+// (a lone joined recording joined again into its own folder gets its own
+// name back): writing it would replace a recording while it is read.
+bool OverwritesASource(const std::string& out, const playcore::RecordingList& chosen) {
+    if (!Exists(out)) {
+        return false;
+    }
+    for (const playcore::RecordingDescriptor& d : chosen) {
+        for (const std::string& source : {d.mainPath, d.rearPath}) {
+            std::error_code ec;
+            if (Exists(source) && fs::equivalent(out, source, ec)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Moves one file to the desktop's trash. An empty path or a file that is
 // already gone counts as done.
 bool MoveToTrash(const std::string& path) {
@@ -252,6 +270,10 @@ void FileTools::Join() {
     }
     const auto mode = static_cast<playcore::JoinMode>(joinMode);
     const playcore::JoinOutputNames out = playcore::MakeJoinOutputNames(folder, mode, mains, rears);
+    if (OverwritesASource(out.mainOut, chosen) || OverwritesASource(out.rearOut, chosen)) {
+        fail(kTextJoinFailed);
+        return;
+    }
     const playcore::RecordingDescriptor& first = chosen.front();
     bool confirmed = false;
     const bool exists = !first.mainName.empty() ? Exists(out.mainOut) : Exists(out.rearOut);
@@ -371,13 +393,16 @@ void FileTools::Delete() {
     for (std::size_t i = 0; i < collection.size(); ++i) {
         collection[i].listIndex = static_cast<std::int32_t>(i);
     }
-    if (collection.size() > FileSelection::kMaxRows) {
-        d_.prompts().ShowMessage(&d_, ui, ui.Text(105), QStringLiteral("ERROR"), MB_OK);
-        collection.resize(FileSelection::kMaxRows);
-    }
     playcore::RecordingList displayed = filer->DisplayedList();
     for (std::size_t i = 0; i < displayed.size(); ++i) {
         displayed[i].listIndex = static_cast<std::int32_t>(i);
+    }
+    if (collection.size() > FileSelection::kMaxRows) {
+        // The dialog says so itself when it cuts the displayed list too: once is enough.
+        if (displayed.size() <= FileSelection::kMaxRows) {
+            d_.prompts().ShowMessage(&d_, ui, ui.Text(105), QStringLiteral("ERROR"), MB_OK);
+        }
+        collection.resize(FileSelection::kMaxRows);
     }
     CFileSelectDlg dialog(&d_, ui, d_.prompts(), FileSelection::kDelete);
     dialog.SetCollection(collection);
@@ -401,10 +426,19 @@ void FileTools::Delete() {
             std::int64_t done = 0;
             // Last to first, so the rows of the others keep their numbers.
             for (auto it = chosen.rbegin(); it != chosen.rend() && !job.Cancelled(); ++it) {
-                // A recording deleted meanwhile (by another program) is skipped.
+                // A recording deleted meanwhile (by another program) is skipped;
+                // a card pulled out (the recording's folder gone with it) ends
+                // the delete with its failure text, and the list is not read
+                // again from a card that is not there.
                 const bool mainGone = it->mainPath.empty() || !Exists(it->mainPath);
                 const bool rearGone = it->rearPath.empty() || !Exists(it->rearPath);
                 if (mainGone && rearGone) {
+                    const std::string& path = it->mainPath.empty() ? it->rearPath : it->mainPath;
+                    std::error_code ec;
+                    if (!fs::is_directory(fs::path(path).parent_path(), ec)) {
+                        failureText_ = kTextDeleteFailed;
+                        return;
+                    }
                     job.ReportProgress(++done, total);
                     continue;
                 }

@@ -198,7 +198,8 @@ protected:
         EXPECT_TRUE(dlg->Initialise());
         EXPECT_TRUE(WaitFor([&] {
             return !dlg->children().filer->opening() && dlg->children().filer->RowCount() == rows;
-        }));
+        })) << dlg->children().filer->RowCount()
+            << " rows, opening " << dlg->children().filer->opening();
         return dlg;
     }
 
