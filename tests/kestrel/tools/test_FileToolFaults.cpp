@@ -169,6 +169,24 @@ TEST_F(FileToolFaults, CardPulledDuringAJoinOrADeleteLosesNothing) {
     EXPECT_TRUE(FilesIn(dir_ / "data" / "Trash" / "files").empty());
     fs::rename(pulled, folder);
     EXPECT_EQ(Fingerprint(folder), card);
+
+    // One recording taken away by another program while the dialog is open,
+    // the card still there: that one is skipped without a word.
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    const std::vector<fs::path> files = FilesIn(folder);
+    prompts_.messages.clear();
+    AnswerSelection({1, 2}, false, [&](CFileSelectDlg&) {
+        for (const fs::path& f : {files[4], files[5]}) {
+            fs::rename(f, elsewhere / f.filename());
+        }
+    });
+    Click(*dlg, BtnDelete);
+    ASSERT_TRUE(ToolEnded(*dlg));
+    EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(kTextDone)); }));
+    EXPECT_FALSE(prompts_.Saw(dlg->ui().Text(kTextDeleteFailed)));
+    EXPECT_EQ(FilesIn(dir_ / "data" / "Trash" / "files").size(), 2U);
+    EXPECT_EQ(FilesIn(folder), (std::vector<fs::path>{files[0], files[1]}));
     ExpectViewerWorks(*dlg);
 }
 
@@ -314,11 +332,25 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
         EXPECT_TRUE(FilesIn(dir_ / "data" / "Trash" / "files").empty());
     }
     // Cancel kept the recording; OK removed exactly its two files.
-    auto after = Fingerprint(source_);
+    const auto after = Fingerprint(source_);
     EXPECT_EQ(after.size(), card.size() - 2);
     EXPECT_EQ(after.count(name), 0U);
     for (const auto& [file, print] : after) {
         EXPECT_EQ(card.at(file), print) << file;
     }
+
+    // A read-only card: asked as well, and when even the permanent delete
+    // fails the user is told so; nothing changes.
+    ASSERT_TRUE(sd.SetReadOnly(true));
+    prompts_.messages.clear();
+    prompts_.answer = IDOK;
+    AnswerSelection({0});
+    Click(*dlg, BtnDelete);
+    ASSERT_TRUE(ToolEnded(*dlg));
+    EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(kTextDeleteFailed)); }));
+    EXPECT_TRUE(prompts_.Saw(FileTools::PermanentDeleteQuestion(
+        QString::fromStdString(dlg->children().filer->DisplayedAt(0)->mainName))));
+    EXPECT_EQ(Fingerprint(source_), after);
+    ASSERT_TRUE(sd.SetReadOnly(false));
     ExpectViewerWorks(*dlg);
 }
