@@ -8,7 +8,8 @@
 // tool running, for comparison).
 //
 // Run under a display: bench/join_ui_vs_tool.sh makes the inputs and runs
-// this program under xvfb-run. Environment: JOIN_FOLDER (the recording
+// this program under xvfb-run, one join per repetition, the repetitions of
+// both benchmarks interleaved. Environment: JOIN_FOLDER (the recording
 // folder), JOIN_OUT (an empty folder on the same disk), BRIVONA_TOOL (the
 // command line tool).
 #include "TestSupport.h"
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -154,10 +157,14 @@ struct Window {
     }
 };
 
+// Removes the last run's outputs and lets the disk settle (untimed), so that
+// neither join pays for the other's writeback.
 void ClearFolder(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) {
         fs::remove_all(e.path());
     }
+    ::sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 void BM_JoinFromTheWindow(benchmark::State& state) {
@@ -234,7 +241,7 @@ void BM_JoinFromTheWindow(benchmark::State& state) {
     state.counters["paint_max_ms"] = paintMax;
     state.counters["paint_p99_ms"] = paintP99;
 }
-BENCHMARK(BM_JoinFromTheWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_JoinFromTheWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_JoinWithTheTool(benchmark::State& state) {
     const fs::path folder = Env("JOIN_FOLDER");
@@ -242,8 +249,12 @@ void BM_JoinWithTheTool(benchmark::State& state) {
     std::string command =
         "'" + Env("BRIVONA_TOOL") + "' join --mode both --yes '" + out.string() + "'";
     std::vector<fs::path> files;
+    // The main files: the command finds each one's rear file itself.
     for (const auto& e : fs::directory_iterator(folder)) {
-        files.push_back(e.path());
+        const std::string name = e.path().filename().string();
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "_M.MP4") == 0) {
+            files.push_back(e.path());
+        }
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) {
@@ -261,7 +272,7 @@ void BM_JoinWithTheTool(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(BM_JoinWithTheTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_JoinWithTheTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -3,9 +3,11 @@
 # window against `brivona-tool join` of the same files, with the window's
 # paint latency while it joins: makes the inputs once (main camera 1440x1440,
 # rear 1280x720, grain for a camera-like bit rate) and runs
-# build/bench/bench_files_join_ui under a virtual display.
+# build/bench/bench_files_join_ui under a virtual display, one join per
+# repetition, the two benchmarks' repetitions interleaved at random so that a
+# machine shared with other work slows them alike.
 #
-#   bench/join_ui_vs_tool.sh [WORKDIR] [SECONDS]
+#   [RUNS=N] bench/join_ui_vs_tool.sh [WORKDIR] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TOOL=${BRIVONA_TOOL:-$(pwd)/build/bin/brivona-tool}
@@ -23,7 +25,7 @@ for i in 0 1 2; do
     else f=$SRC/${stems[$i]}_R.MP4 size=1280x720 audio=--no-audio; fi
     if [ ! -f "$f" ]; then
       "$TOOL" synth --out "$f" --camera "$camera" --size "$size" --duration "$SECS" $audio \
-        --start "${starts[$i]}" --seed $((i + 1)) --grain 8 >/dev/null
+        --start "${starts[$i]}" --seed $((i + 1)) --preset veryfast --grain 8 >/dev/null
     fi
   done
 done
@@ -31,4 +33,5 @@ echo "inputs: 3 x ${SECS}s, $(($(cat "$SRC"/*.MP4 | wc -c) / 1048576)) MiB in al
 
 JOIN_FOLDER=$SRC JOIN_OUT=$WORK/out BRIVONA_TOOL=$TOOL \
   xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb \
-  build/bench/bench_files_join_ui
+  build/bench/bench_files_join_ui --benchmark_repetitions="${RUNS:-5}" \
+  --benchmark_enable_random_interleaving=true
