@@ -10,6 +10,7 @@
 #include "skin/UiResources.h"
 
 #include <playcore/TextEscape.h>
+#include <player/CrossThread.h>
 
 #include <QLineEdit>
 #include <QPainter>
@@ -99,7 +100,7 @@ bool CFilerContainerDlg::OpenSourceSoon(const std::string& path, playcore::Sourc
         path, kind,
         [this, finish] {
             // From the worker: the scan itself runs on the user-interface thread.
-            QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
+            player::PostCall(this, finish);
         },
         prefetchGate);
     if (!prefetch_->WaitFor(kPrefetchWait)) {

@@ -1,5 +1,6 @@
 #include "tools/ConvertPreview.h"
 
+#include <player/CrossThread.h>
 #include <player/MovieConverter.h>
 #include <player/PictureScaler.h>
 
@@ -57,15 +58,12 @@ void ConvertPreview::Loop(std::string sourcePath) {
                 pending_ = false;
                 return;
             }
-            QMetaObject::invokeMethod(
-                target,
-                [this, image] {
-                    pending_ = false;
-                    if (show_) {
-                        show_(image);
-                    }
-                },
-                Qt::QueuedConnection);
+            player::PostCall(target, [this, image] {
+                pending_ = false;
+                if (show_) {
+                    show_(image);
+                }
+            });
         };
         const player::ConvertResult result = player::ConvertMovie(request);
         if (result.status == player::ConvertStatus::Failure) {

@@ -6,6 +6,8 @@
 // message table takes the player's numbers from here.
 #pragma once
 
+#include "player/CrossThread.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -22,15 +24,24 @@ constexpr int kMsgPresentationEnded = kWmApp + 1002; // end of the presentation
 constexpr int kMsgTopologyReady = kWmApp + 1003;     // the file is ready; playback may start
 
 // One posted message. Qt's user event range ends at 65535, so every WM_APP + n
-// used here is a valid event type.
+// used here is a valid event type. Made on one thread and read on the one
+// that handles it.
 class PlayerEvent : public QEvent {
 public:
     PlayerEvent(int message, int64_t wParam, int64_t lParam)
-        : QEvent(static_cast<QEvent::Type>(message)), wParam_(wParam), lParam_(lParam) {}
+        : QEvent(static_cast<QEvent::Type>(message)), wParam_(wParam), lParam_(lParam) {
+        PublishToOtherThread(this);
+    }
     int message() const { return static_cast<int>(type()); }
     int id() const { return message(); }
-    int64_t wParam() const { return wParam_; }
-    int64_t lParam() const { return lParam_; }
+    int64_t wParam() const {
+        ReceiveFromOtherThread(this);
+        return wParam_;
+    }
+    int64_t lParam() const {
+        ReceiveFromOtherThread(this);
+        return lParam_;
+    }
 
     static bool IsPlayerMessage(int type) {
         return type == kMsgStepFrame || type == kMsgStepEnd || type == kMsgSessionPaused ||

@@ -6,6 +6,7 @@
 
 #include "player/VideoSample.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -67,12 +68,15 @@ private:
     // Returns the next wait in ms, or -1 for "until a message".
     int64_t ProcessSamplesInQueue();
 
+    // Set before StartScheduler, read by the scheduler thread.
     SchedulerCallback* callback_ = nullptr;
     const PresentationClock* clock_ = nullptr;
-    float rate_ = 1.0f;
     int64_t frameDuration_ = kHnsPerSecond / 30;
     int64_t quarterFrame_ = kHnsPerSecond / 120;
-    int64_t lastPresentationTime_ = 0;
+    // Changed by the player while the scheduler thread runs.
+    std::atomic<float> rate_{1.0f};
+    // Written by the thread that presents, read by any.
+    std::atomic<int64_t> lastPresentationTime_{0};
 
     mutable std::mutex queueMutex_;
     std::deque<VideoSample*> samples_;
@@ -84,7 +88,7 @@ private:
     std::condition_variable flushCv_;
 
     std::thread thread_;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
 };
 
 } // namespace player

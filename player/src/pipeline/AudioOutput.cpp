@@ -1,5 +1,7 @@
 #include "player/AudioOutput.h"
 
+#include "player/CrossThread.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -170,26 +172,23 @@ bool AudioOutput::Open(int sampleRate, int channels, std::string* error) {
     owner_ = new QObject();
     owner_->moveToThread(thread_);
     bool ok = false;
-    QMetaObject::invokeMethod(
-        owner_,
-        [&] {
-            sink_ = new QAudioSink(device, format, owner_);
-            sink_->setBufferSize(sampleRate * channels * 2 / 5); // 200 ms
-            sink_->start(ring_.get());
-            ok = sink_->error() == QAudio::NoError;
-            if (ok) {
-                sink_->suspend();
-                // The played position, sampled on the device's thread.
-                auto* poll = new QTimer(owner_);
-                QAudioSink* sink = sink_;
-                QObject::connect(poll, &QTimer::timeout, poll, [this, sink] {
-                    playedUs_ = sink->processedUSecs();
-                    playedAtNs_ = SteadyNs();
-                });
-                poll->start(5);
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    CallAndWait(owner_, [&] {
+        sink_ = new QAudioSink(device, format, owner_);
+        sink_->setBufferSize(sampleRate * channels * 2 / 5); // 200 ms
+        sink_->start(ring_.get());
+        ok = sink_->error() == QAudio::NoError;
+        if (ok) {
+            sink_->suspend();
+            // The played position, sampled on the device's thread.
+            auto* poll = new QTimer(owner_);
+            QAudioSink* sink = sink_;
+            QObject::connect(poll, &QTimer::timeout, poll, [this, sink] {
+                playedUs_ = sink->processedUSecs();
+                playedAtNs_ = SteadyNs();
+            });
+            poll->start(5);
+        }
+    });
     if (!ok) {
         *error = "the sound device could not be started";
         Close();
@@ -204,12 +203,9 @@ void AudioOutput::Close() {
     }
     if (thread_ != nullptr) {
         QObject* owner = owner_;
-        QMetaObject::invokeMethod(
-            owner,
-            [owner] {
-                delete owner; // stops and deletes the sink with it
-            },
-            Qt::BlockingQueuedConnection);
+        CallAndWait(owner, [owner] {
+            delete owner; // stops and deletes the sink with it
+        });
         thread_->quit();
         thread_->wait();
         delete thread_;
@@ -243,9 +239,7 @@ void AudioOutput::SetPlaying(bool playing) {
     }
     playing_ = playing;
     QAudioSink* sink = sink_;
-    QMetaObject::invokeMethod(
-        owner_, [sink, playing] { playing ? sink->resume() : sink->suspend(); },
-        Qt::QueuedConnection);
+    PostCall(owner_, [sink, playing] { playing ? sink->resume() : sink->suspend(); });
 }
 
 void AudioOutput::SetVolume(double volume) {
@@ -253,8 +247,7 @@ void AudioOutput::SetVolume(double volume) {
         return;
     }
     QAudioSink* sink = sink_;
-    QMetaObject::invokeMethod(
-        owner_, [sink, volume] { sink->setVolume(volume); }, Qt::QueuedConnection);
+    PostCall(owner_, [sink, volume] { sink->setVolume(volume); });
 }
 
 bool AudioOutput::Position(int64_t* time) const {

@@ -1,6 +1,7 @@
 #include "player/D3DPresentEngine.h"
 
 #include "player/CVideoWindow.h"
+#include "player/CrossThread.h"
 #include "player/FrameColor.h"
 
 #include <QMetaObject>
@@ -113,8 +114,7 @@ void D3DPresentEngine::RequestPaint() {
     if (w == nullptr) {
         return;
     }
-    QMetaObject::invokeMethod(
-        w, [w] { w->EngineFrameReady(); }, Qt::QueuedConnection);
+    PostCall(w, [w] { w->EngineFrameReady(); });
 }
 
 void D3DPresentEngine::RequestRelease() {
@@ -122,8 +122,7 @@ void D3DPresentEngine::RequestRelease() {
     if (w == nullptr) {
         return;
     }
-    QMetaObject::invokeMethod(
-        w, [w] { w->EngineRelease(); }, Qt::QueuedConnection);
+    PostCall(w, [w] { w->EngineRelease(); });
 }
 
 void D3DPresentEngine::ResetPresentCounter() {

@@ -77,7 +77,9 @@ HResult Scheduler::ScheduleSample(VideoSample* sample, bool presentNow) {
         return kFail;
     }
     if (presentNow || clock_ == nullptr) {
-        lastPresentationTime_ = sample->time >= 0 ? sample->time : lastPresentationTime_;
+        if (sample->time >= 0) {
+            lastPresentationTime_ = sample->time;
+        }
         return callback_->PresentSample(sample, false);
     }
     {
