@@ -528,8 +528,15 @@ void FileTools::Snapshot() {
         const std::optional<playcore::RecordingDescriptor> rec = filer->DisplayedAt(row);
         const int holder = pc.state().trackHolder >= 0 ? pc.state().trackHolder : 0;
         player::PlayerContext& holderContext = pc.context(holder);
-        const std::int64_t frameIndex =
-            holderContext.initialized ? pc.ops().GetPosition(holderContext) : 0;
+        // The frame of the picture on screen, which is the one saved; the
+        // player's clock only when no picture is shown yet.
+        std::int64_t frameIndex = 0;
+        if (holderContext.initialized) {
+            frameIndex = player::ShownFrame(holderContext);
+            if (frameIndex < 0) {
+                frameIndex = pc.ops().GetPosition(holderContext);
+            }
+        }
         const std::string name =
             rec ? (rec->mainName.empty() ? rec->rearName : rec->mainName) : std::string();
         const std::string mainPath = SnapshotPath(folder, name, rec ? rec->serial : 0, frameIndex);

@@ -69,6 +69,13 @@ PlayerOps MakePlayerOps();
 // change (-1 toggles x1 / x0.5). Exposed for the tests and the main window.
 float SpeedRate(int* code, int currentCode, bool reverseCapable);
 
+// Frame index of the picture the context's window shows (a picture handed
+// to the window and not yet drawn is drawn first), or -1 when it shows none.
+// A paused player's clock may stand a frame or two away from that picture
+// (early presentation, or a decoder behind a loaded machine): a still's name
+// takes its frame from here, so that it names the picture saved. UI thread.
+int64_t ShownFrame(PlayerContext& ctx);
+
 // The destination rectangle of the 2D zoom (client rectangle, zoom values,
 // native video size); false when nothing is to be applied or it inverts.
 struct ZoomRect {

@@ -656,6 +656,23 @@ int Repaint(PlayerContext& ctx) {
 
 } // namespace
 
+int64_t ShownFrame(PlayerContext& ctx) {
+    ContextLock lock(ctx);
+    D3DPresentEngine* engine = EngineOf(ctx);
+    if (engine == nullptr || ctx.framePeriod <= 0.0f) {
+        return -1;
+    }
+    if (engine->HasPending() && ctx.videoWindow != nullptr) {
+        ctx.videoWindow->EngineFrameReady();
+    }
+    const int64_t t = engine->LastPresentedTime();
+    if (t < 0) {
+        return -1;
+    }
+    // A picture's time is its frame's start: the nearest frame, not the one below.
+    return std::llround(static_cast<double>(t) / (static_cast<double>(ctx.framePeriod) * 10000.0));
+}
+
 float SpeedRate(int* code, int currentCode, bool reverseCapable) {
     switch (*code) {
     case 4:

@@ -330,6 +330,7 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
         EXPECT_TRUE(WaitFor([&] { return dlg->children().filer->RowCount() == c.rowsAfter; }))
             << c.answer;
         EXPECT_TRUE(FilesIn(dir_ / "data" / "Trash" / "files").empty());
+        EXPECT_TRUE(FilesIn(dir_ / "data" / "Trash" / "info").empty());
     }
     // Cancel kept the recording; OK removed exactly its two files.
     const auto after = Fingerprint(source_);

@@ -6,6 +6,7 @@
 #include "FileToolsFixture.h"
 
 #include "files/CFileListCtrl.h"
+#include "views/CMovieStatic.h"
 
 #include <playcore/FolderScan.h>
 
@@ -103,9 +104,19 @@ TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
     CFileListCtrl* list = filer->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
     ASSERT_TRUE(WaitFor([&] { return dlg->playback().state().movieLoaded; }));
+    // The main camera's whole circle (display mode 2, reached with the
+    // menu's display mode command) keeps its frame code legible.
+    for (int i = 0; i < 4 && dlg->children().views[0]->displayMode() != 2; ++i) {
+        dlg->OnCommand(38009);
+    }
+    ASSERT_EQ(dlg->children().views[0]->displayMode(), 2);
+    // Some way into the movie, so the frame is not just the first one.
+    PlaybackCoordinator& pc = dlg->playback();
+    ASSERT_TRUE(WaitFor([&] { return pc.ops().GetPosition(pc.context(0)) >= 10; }, 10000));
     const playcore::RecordingDescriptor rec = *filer->DisplayedAt(1);
     AnswerFolderPrompt(Out());
     Click(*dlg, BtnStill);
+    const std::int64_t rearFrame = pc.ops().GetPosition(pc.context(1));
     EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(48)));
     const std::string stem = rec.mainName.substr(0, rec.mainName.find('.'));
     const std::vector<fs::path> shots = FilesIn(Out());
@@ -117,24 +128,22 @@ TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
               "_M.jpg");
     EXPECT_EQ(shots[1].filename().string().substr(shots[1].filename().string().size() - 6),
               "_R.jpg");
-    // The pictures are the frames on screen. The name carries the frame of
-    // the main camera's player; the rear camera's flat picture shows the
-    // generator's frame code, and its player, running beside the main one,
-    // may stand one frame apart. (The main picture is unwrapped: no code.)
-    const std::string shotName = shots[1].filename().string();
+    // The pictures are the frames on screen, read back from the generator's
+    // frame code: the main camera's is the frame its name carries; the rear
+    // camera's player (the one window shows one camera; the other is not
+    // played meanwhile) gives the picture of its own current frame.
+    const std::string shotName = shots[0].filename().string();
     const int named = std::stoi(shotName.substr(shotName.size() - 12, 6));
-    for (const fs::path& shot : shots) {
-        QImageReader reader(QString::fromStdString(shot.string()));
+    EXPECT_GE(named, 10);
+    const int expected[2] = {named, static_cast<int>(rearFrame)};
+    for (int camera = 0; camera < 2; ++camera) {
+        QImageReader reader(QString::fromStdString(shots[static_cast<size_t>(camera)].string()));
         EXPECT_EQ(reader.format(), QByteArray("jpeg"));
         const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(image.isNull());
-        if (shot == shots[1]) {
-            const int shown =
-                synth::ReadFrameIndex(image.constBits(), image.width(), image.height(),
-                                      static_cast<int>(image.bytesPerLine()));
-            ASSERT_GE(shown, 0) << shot;
-            EXPECT_LE(std::abs(shown - named), 1) << shot;
-        }
+        const int shown = synth::ReadFrameIndex(image.constBits(), image.width(), image.height(),
+                                                static_cast<int>(image.bytesPerLine()));
+        EXPECT_EQ(shown, expected[camera]) << shots[static_cast<size_t>(camera)];
     }
     EXPECT_EQ(playcore::ReadSetting(dir_.path(), "FOLDERPATH", "SNAPSHOT_FOLDER"), Out().string());
 }
