@@ -18,7 +18,7 @@ TEST(ToolCommandTable, HelpListsTheCommandsOfEveryProgram) {
     const RunResult r = testsupport::Run({BuiltProgram("brivona-tool"), "--help"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* line : {"\n  join [", "\n  version ", "\n  synth (", "\n  render --mode M",
-                             "\n  snapshot [", "\n  playbench FILE"}) {
+                             "\n  snapshot [", "\n  playbench FILE", "\n  seekbench FILE"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << " missing from\n" << r.out;
     }
 }

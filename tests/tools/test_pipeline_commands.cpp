@@ -1,4 +1,4 @@
-// brivona-tool snapshot and playbench as a user runs them: outputs, their
+// brivona-tool snapshot, playbench and seekbench as a user runs them: outputs, their
 // formats and sizes, the figures printed, and the errors. They need a display
 // (scripts/test runs the tests under xvfb-run).
 #include "TestSupport.h"
@@ -92,6 +92,21 @@ TEST_F(PipelineCommands, PlaybenchPrintsItsFigures) {
     EXPECT_GE(presented, 40);
     EXPECT_LE(presented, 50);
     EXPECT_EQ(testsupport::Run({tool_, "playbench"}).exitCode, 2);
+}
+
+TEST_F(PipelineCommands, SeekbenchTimesBothSidesForEveryTarget) {
+    const auto r = testsupport::Run(
+        {tool_, "seekbench", movie_, "--frames", "0,24,49", "--rounds", "2", "--size", "320x192"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* key : {"\"frame\": 0", "\"frame\": 24", "\"frame\": 49", "\"ratio\""}) {
+        EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
+    }
+    const size_t at = r.out.find("\"player_ms_p50\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::atof(r.out.c_str() + r.out.find(':', at) + 1), 0.0);
+    // A frame past the end and a bad list are refused.
+    EXPECT_EQ(testsupport::Run({tool_, "seekbench", movie_, "--frames", "50"}).exitCode, 2);
+    EXPECT_EQ(testsupport::Run({tool_, "seekbench", movie_, "--frames", "3,x"}).exitCode, 2);
 }
 
 } // namespace
