@@ -172,6 +172,9 @@ private:
     std::thread demux_;
     std::atomic<bool> stopDemux_{false};
     std::mutex seekLock_;
+    // Wakes the demux thread waiting at the end of the file for a seek or
+    // the stop.
+    std::condition_variable seekCv_;
     bool seekPending_ = false;
     int64_t seekTarget_ = 0;
     int seekSerial_ = 0;

@@ -231,7 +231,11 @@ void CPlayer::StartStreaming() {
 }
 
 void CPlayer::StopStreaming() {
-    stopDemux_ = true;
+    {
+        std::lock_guard lock(seekLock_);
+        stopDemux_ = true;
+    }
+    seekCv_.notify_all();
     if (videoQueue_) {
         videoQueue_->Abort();
     }
@@ -277,7 +281,9 @@ void CPlayer::DemuxThread() {
             }
         }
         if (eof) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Nothing to read until a seek: wait for it, not for a poll.
+            std::unique_lock lock(seekLock_);
+            seekCv_.wait(lock, [&] { return seekPending_ || stopDemux_; });
             continue;
         }
         const int r = av_read_frame(format_, packet);
@@ -352,6 +358,7 @@ HResult CPlayer::StartAt(int64_t position, bool pullOnFree) {
         seekTarget_ = position;
         seekSerial_ = s;
     }
+    seekCv_.notify_all();
     seekWaitSerial_ = s;
     seekTime_ = position;
     presenter->SetPullOnFree(pullOnFree);
