@@ -6,8 +6,11 @@
 # Cases: the 2880 x 2880 main camera at x1, x2 and x4 in the small layout's
 # 732 x 411 view and at x1 in a 1920 x 1080 window, the 1440 x 1440 main
 # camera and the 1080p rear camera at x1 in 1920 x 1080. The inputs carry
-# grain and are encoded with x264's veryfast preset (CABAC, loop filter), so
-# decoding them costs what a camera's does.
+# grain of +-GRAIN levels (default 8) and are encoded with x264's veryfast
+# preset at CRF 23 (CABAC, loop filter, a key frame every 30 frames): with the
+# default grain the 2880 x 2880 file comes to about 52 Mbit/s, the camera's
+# own rate, so decoding it costs what a camera's file does. GRAIN=6 gives
+# about 7 Mbit/s, a file that decodes several times faster.
 #
 # Each case runs RUNS times, the ceiling and the players interleaved, and the
 # medians are printed. With BASE (a brivona-tool of another build) the same
@@ -28,14 +31,15 @@ WORK=${1:-build/bench-playback}
 RUNS=${2:-3}
 BASE=${3:-}
 SECS=10
+GRAIN=${GRAIN:-8}
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 
 make_input() { # NAME CAMERA SIZE
-  local f=$WORK/$1.MP4
+  local f=$WORK/$1-g$GRAIN.MP4
   if [ ! -f "$f" ]; then
-    "$TOOL" synth --out "$f" --camera "$2" --size "$3" --duration "$SECS" --grain 6 \
-      --preset veryfast --no-audio >/dev/null 2>&1
+    "$TOOL" synth --out "$f" --camera "$2" --size "$3" --duration "$SECS" --grain "$GRAIN" \
+      --crf 23 --preset veryfast --no-audio >/dev/null 2>&1
   fi
 }
 make_input main2880 main 2880x2880
@@ -47,9 +51,9 @@ echo "ceiling: ffmpeg -v error -threads 2 -i FILE -an -f null -"
 echo "player:  xvfb-run -a -s '-screen 0 1920x1080x24' env LIBGL_ALWAYS_SOFTWARE=1" \
   "QT_QPA_PLATFORM=xcb brivona-tool playbench FILE --mode M --speed S --seconds $SECS --size WxH"
 
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -s "$WORK" "$RUNS" "$TOOL" "$BASE" <<'RUN'
+xvfb-run -a -s "-screen 0 1920x1080x24" bash -s "$WORK" "$RUNS" "$TOOL" "$BASE" "$GRAIN" <<'RUN'
 set -euo pipefail
-WORK=$1 RUNS=$2 TOOL=$3 BASE=$4
+WORK=$1 RUNS=$2 TOOL=$3 BASE=$4 GRAIN=$5
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
 : >"$WORK/results.txt"
 cases=(
@@ -62,7 +66,7 @@ cases=(
 )
 for c in "${cases[@]}"; do
   read -r name mode speed size <<<"$c"
-  f=$WORK/$name.MP4
+  f=$WORK/$name-g$GRAIN.MP4
   frames=$(ffprobe -v error -select_streams v:0 -count_packets \
     -show_entries stream=nb_read_packets -of csv=p=0 "$f")
   for ((r = 0; r < RUNS; ++r)); do
