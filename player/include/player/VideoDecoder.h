@@ -94,10 +94,9 @@ private:
     std::atomic<bool> fastForward_{false};
     std::atomic<int64_t> thinned_{0};
 
-    // Decoder thread only: the last picture handed on (media time, and the
-    // clock when it was), and whether the serial's seek target was passed.
+    // Decoder thread only: the last picture handed on (media time), and
+    // whether the serial's seek target was passed.
     int64_t lastShownTime_ = -1;
-    int64_t lastShownClock_ = 0;
     bool pastTarget_ = false;
     std::chrono::steady_clock::time_point lastDelivered_{};
     mutable std::mutex lock_;

@@ -303,7 +303,6 @@ bool VideoDecoder::HandleFrame(AVFrame* decoded, int serial) {
         codec_->skip_frame = AVDISCARD_DEFAULT;
     }
     lastShownTime_ = time;
-    lastShownClock_ = clock_ != nullptr ? clock_->GetTime() : 0;
     lastDelivered_ = std::chrono::steady_clock::now();
     AVFrame* out = av_frame_alloc();
     if (out == nullptr || av_frame_ref(out, frame) < 0) {
@@ -338,14 +337,14 @@ bool VideoDecoder::Keep(int64_t time, int64_t duration) {
     // Thinned: one picture per frame period of the screen, which is `rate`
     // frames of the movie. A picture still due is handed on when it lies a
     // screen period after the last one. A late one means the decoder is
-    // behind: it is the newest picture there is, so it is shown once a
-    // screen period has passed on the clock since the last one (the one
-    // after it would come later still).
-    const int64_t period = static_cast<int64_t>(static_cast<double>(duration) * clock_->Rate());
+    // behind the clock: it is the newest picture there is and the next one
+    // comes later still, so it is always shown (throwing it away would only
+    // leave the screen standing while the decoder spends the same time).
     if (lateBy < 0) {
+        const int64_t period = static_cast<int64_t>(static_cast<double>(duration) * clock_->Rate());
         return time - lastShownTime_ >= period - duration / 2;
     }
-    return now - lastShownClock_ >= period;
+    return true;
 }
 
 void VideoDecoder::ThreadProc() {
