@@ -554,7 +554,20 @@ private:
 
     // Demux and decode: pictures and (when writing) the sound's packets, in
     // file order, into `decoded_`.
+    // A stage that ends because the run was stopped or cancelled wakes the
+    // others: they may be waiting on a queue it will no longer fill or empty
+    // (a cancel flag is only polled, it wakes no one).
+    struct WakeOthersOnStop {
+        RunState& state;
+        ~WakeOthersOnStop() {
+            if (state.Stopped()) {
+                state.Stop();
+            }
+        }
+    };
+
     void ReadStage() {
+        const WakeOthersOnStop wake{state_};
         AVPacket* packet = av_packet_alloc();
         int64_t videoPackets = 0;
         int decodeErrors = 0;
@@ -695,6 +708,7 @@ private:
 
     // Unwrap and retouch every picture; packets pass through.
     void UnwrapStage() {
+        const WakeOthersOnStop wake{state_};
         RowHelper helper;
         const double cpuStart = ThreadCpuSeconds();
         struct CpuNote {

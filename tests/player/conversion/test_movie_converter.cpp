@@ -20,11 +20,15 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <numbers>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -466,6 +470,35 @@ TEST_F(MovieConverter, CancelAndFailureLeaveNothing) {
     player::ConvertRequest nowhere = Request(out_.path() / "missing");
     EXPECT_EQ(player::ConvertMovie(nowhere).status, player::ConvertStatus::Failure);
     EXPECT_FALSE(fs::exists(out_.path() / "missing"));
+}
+
+TEST_F(MovieConverter, ACancelSeenByTheOtherStagesFirstStillEndsTheRun) {
+    // The cancel is a polled flag. Here only the reading and unwrapping
+    // stages see it, once a picture has reached the writer, which then waits
+    // for a next picture that never comes unless the stages that stop wake it.
+    std::atomic<std::thread::id> writer{}; // the thread that calls ConvertMovie writes
+    std::atomic<bool> pictureSeen{false};
+    player::ConvertRequest r = Request(out_.path());
+    r.cancelled = [&] { return pictureSeen.load() && std::this_thread::get_id() != writer.load(); };
+    r.progress = [&](int value, int) {
+        if (value >= 1) {
+            pictureSeen = true;
+        }
+    };
+    auto done = std::make_shared<std::promise<player::ConvertStatus>>();
+    std::future<player::ConvertStatus> status = done->get_future();
+    std::thread run([&r, &writer, done] {
+        writer = std::this_thread::get_id();
+        done->set_value(player::ConvertMovie(r).status);
+    });
+    if (status.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the conversion never returned after the cancel";
+        std::fflush(nullptr);
+        std::_Exit(1); // the hung run cannot be joined
+    }
+    run.join();
+    EXPECT_NE(status.get(), player::ConvertStatus::Success);
+    EXPECT_TRUE(testsupport::FileNamesIn(out_.path()).empty());
 }
 
 TEST_F(MovieConverter, FullDiskFailsCleanly) {
