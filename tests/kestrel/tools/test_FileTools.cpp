@@ -9,6 +9,7 @@
 #include "views/CMovieStatic.h"
 
 #include <playcore/FolderScan.h>
+#include <player/PlayerOps.h>
 
 #include <QImageReader>
 
@@ -110,9 +111,10 @@ TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
         dlg->OnCommand(38009);
     }
     ASSERT_EQ(dlg->children().views[0]->displayMode(), 2);
-    // Some way into the movie, so the frame is not just the first one.
+    // Some way into the movie, so the frame is not just the first one: the
+    // picture on screen, which on a loaded machine stands behind the clock.
     PlaybackCoordinator& pc = dlg->playback();
-    ASSERT_TRUE(WaitFor([&] { return pc.ops().GetPosition(pc.context(0)) >= 10; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return player::ShownFrame(pc.context(0)) >= 10; }, 10000));
     const playcore::RecordingDescriptor rec = *filer->DisplayedAt(1);
     AnswerFolderPrompt(Out());
     Click(*dlg, BtnStill);
