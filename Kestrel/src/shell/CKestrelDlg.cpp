@@ -391,7 +391,7 @@ template <typename F> void WithPlaybackPaused(CameraPort& camera, F rearrange) {
 
 void CKestrelDlg::EnterFullScreen() {
     WithPlaybackPaused(cameraPort(state_.shownCamera), [this] {
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
         layouter_.EnterFullScreen();
         show();
     });
@@ -399,7 +399,7 @@ void CKestrelDlg::EnterFullScreen() {
 
 void CKestrelDlg::LeaveFullScreen() {
     WithPlaybackPaused(cameraPort(state_.shownCamera), [this] {
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
         layouter_.LeaveFullScreen();
         show();
     });

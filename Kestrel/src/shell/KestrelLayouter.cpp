@@ -102,8 +102,11 @@ void KestrelLayouter::ApplyWindowed() {
     const LayoutGeometry g = ComputeWindowedLayout(s_.layout, panorama);
     main_.setGeometry(QRect(s_.savedPosition, kMainWindowSize));
 
-    SetBandsBlank(panorama ? g.video.united(g.blackBands.front()).united(g.blackBands.back())
-                           : g.view);
+    // Only the small layout puts black bands around a panorama; the larger
+    // ones show it in the plain view.
+    const bool banded = panorama && !g.blackBands.empty();
+    SetBandsBlank(banded ? g.video.united(g.blackBands.front()).united(g.blackBands.back())
+                         : g.view);
     PlaceShownView(g.view, true);
     Place(c_.positionSlider, g.positionSlider);
     Place(c_.info, g.infoPanel);

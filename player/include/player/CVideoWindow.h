@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QOpenGLContext;
@@ -43,6 +44,11 @@ public:
     void DetachEngine(D3DPresentEngine* engine);
     D3DPresentEngine* Engine() const { return engine_; }
     bool GLReady() const { return glReady_; }
+
+    // Runs on the UI thread after the window took a new size, before it draws
+    // at that size: whatever was placed in window pixels (the picture's
+    // destination) is placed again for the new size.
+    void SetResizeHandler(std::function<void()> handler) { resized_ = std::move(handler); }
 
     // Queued from the engine onto the UI thread.
     void EngineFrameReady();
@@ -84,6 +90,7 @@ private:
     bool glReady_ = false;
     bool glFailed_ = false;
     int64_t screenPasses_ = 0;
+    std::function<void()> resized_;
 };
 
 } // namespace player

@@ -215,6 +215,7 @@ void CVideoWindow::Render() {
         ClearBlack(context_.get());
     }
     context_->swapBuffers(surface_);
+    DoneCurrent();
     ++screenPasses_;
 }
 
@@ -297,6 +298,9 @@ void CVideoWindow::paintEvent(QPaintEvent*) {
 }
 
 void CVideoWindow::resizeEvent(QResizeEvent* e) {
+    if (resized_) {
+        resized_();
+    }
     if (container_ != nullptr) {
         container_->setGeometry(rect());
     }

@@ -141,15 +141,31 @@ int Uninit(PlayerContext& ctx) {
     if (ctx.renderer) {
         Close(ctx);
     }
+    if (ctx.videoWindow != nullptr) {
+        ctx.videoWindow->SetResizeHandler({});
+    }
     ctx.overlayBitmap = QImage();
     ctx.initialized = false;
     return 1;
+}
+
+// The destination rectangle is in window pixels: a window of another size
+// (a layout, full screen) gets it computed again for its own size, so the
+// picture is never drawn where the old size put it.
+void RefitDestination(PlayerContext& ctx) {
+    ContextLock lock(ctx);
+    if (ctx.zoom.zoom != 0.0f || ctx.zoom.keepAspect != 0) {
+        ApplyZoom(ctx);
+    }
 }
 
 bool Init(PlayerContext& ctx, CVideoWindow* window, const QString& fontFace) {
     ContextLock lock(ctx);
     Uninit(ctx);
     ctx.videoWindow = window;
+    if (window != nullptr) {
+        window->SetResizeHandler([&ctx] { RefitDestination(ctx); });
+    }
     ctx.playState = 0;
     ctx.speedCode = 1;
     ctx.zoom.panX = ctx.zoom.panY = 0;
