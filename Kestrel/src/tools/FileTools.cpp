@@ -13,6 +13,7 @@
 #include "tools/CFileSelectDlg.h"
 #include "tools/FileToolFrame.h"
 #include "tools/FileToolNames.h"
+#include "tools/TrashCan.h"
 #include "tools/UploadConversion.h"
 
 #include <playcore/CsvExport.h>
@@ -22,7 +23,6 @@
 #include <playcore/RecordingNames.h>
 #include <playcore/Settings.h>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <filesystem>
@@ -69,15 +69,6 @@ bool OverwritesASource(const std::string& out, const playcore::RecordingList& ch
         }
     }
     return false;
-}
-
-// Moves one file to the desktop's trash. An empty path or a file that is
-// already gone counts as done.
-bool MoveToTrash(const std::string& path) {
-    if (path.empty() || !Exists(path)) {
-        return true;
-    }
-    return QFile::moveToTrash(QString::fromStdString(path));
 }
 
 } // namespace
@@ -442,7 +433,7 @@ void FileTools::Delete() {
                     job.ReportProgress(++done, total);
                     continue;
                 }
-                if (!MoveToTrash(it->mainPath) || !MoveToTrash(it->rearPath)) {
+                if (!TrashCan::MoveToTrash(it->mainPath) || !TrashCan::MoveToTrash(it->rearPath)) {
                     // Never deleted without asking: the user decides once the tool has ended.
                     std::lock_guard<std::mutex> lock(pendingLock_);
                     untrashable_.push_back(*it);
@@ -494,6 +485,17 @@ void FileTools::ReloadAfterDelete() {
     if (filer != nullptr && filer->sourceKind() != playcore::SourceKind::File) {
         pc.state().currentIndex = -1;
         filer->ReloadSource();
+        // The reload highlights the first row. It becomes the current
+        // recording and is opened (stopped) once the tool has ended, as a
+        // folder's first row is: a highlighted row that nothing opened would
+        // ignore the user's click on it.
+        if (filer->RowCount() > 0) {
+            std::lock_guard lock(pc.ListLock());
+            pc.state().currentIndex = 0;
+        }
+        if (!d_.tools().running()) {
+            pc.opening().Request(false, true, true);
+        }
     }
     if (d_.tools().running()) {
         d_.tools().job().SetSucceeded();
