@@ -1,9 +1,12 @@
 #include "files/CSourceOpenDlg.h"
 
 #include "files/PromptForFolder.h"
+#include "skin/CMsgBox.h"
+#include "skin/CMsgDlg.h"
 #include "skin/CSkinCheckButton.h"
 #include "skin/UiResources.h"
 
+#include <playcore/RecordingNames.h>
 #include <playcore/Settings.h>
 #include <playcore/StartupSource.h>
 
@@ -13,6 +16,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrel {
 
@@ -36,6 +42,32 @@ std::string ToBytes(const QString& s) {
 
 int IndexOf(SourceKind kind) {
     return static_cast<int>(kind) - 1;
+}
+
+constexpr int kTextNoFolderPath = 98; // the folder path could not be had
+constexpr int kTextNoMovieFile = 101; // there are no movie files
+
+// The text that refuses `path` as a source of `kind`, 0 when it may be one: a
+// folder (or a card's mount point) must be a folder the user can read, a
+// file a readable regular file named as a recording.
+int RefusalOf(SourceKind kind, const std::string& path) {
+    struct stat st {};
+    const bool found = !path.empty() && ::stat(path.c_str(), &st) == 0;
+    switch (kind) {
+    case SourceKind::Removable:
+    case SourceKind::Folder:
+        return found && S_ISDIR(st.st_mode) && ::access(path.c_str(), R_OK | X_OK) == 0
+                   ? 0
+                   : kTextNoFolderPath;
+    case SourceKind::File:
+        return found && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0 &&
+                       playcore::IsRecordingFileName(path)
+                   ? 0
+                   : kTextNoMovieFile;
+    case SourceKind::None:
+        break;
+    }
+    return 0;
 }
 
 } // namespace
@@ -97,6 +129,9 @@ CSourceOpenDlg::CSourceOpenDlg(QWidget* parent, const UiResources& ui,
     promptFile = [this] { return PromptForMovieFile(this); };
 
     connect(drives_, &QComboBox::activated, this, [this] { ChooseOption(SourceKind::Removable); });
+    // OK follows what the box of the chosen option holds, typed or pasted.
+    connect(folderEdit_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    connect(fileEdit_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
     connect(folderBrowse_, &QPushButton::clicked, this, [this] { OnCommand(IdFolderBrowse); });
     connect(fileBrowse_, &QPushButton::clicked, this, [this] { OnCommand(IdFileBrowse); });
     connect(ok_, &QPushButton::clicked, this, [this] { Ok(); });
@@ -117,10 +152,12 @@ void CSourceOpenDlg::ChooseOption(SourceKind kind) {
     for (int i = 0; i < 3; ++i) {
         options_[static_cast<std::size_t>(i)]->SetHeld(i == IndexOf(kind));
     }
-    // Decided now; typing into an edit changes nothing until an option is
-    // chosen again.
+    UpdateOk();
+}
+
+void CSourceOpenDlg::UpdateOk() {
     bool enabled = false;
-    switch (kind) {
+    switch (kind_) {
     case SourceKind::Removable:
         enabled = drives_->currentIndex() >= 0;
         break;
@@ -183,6 +220,12 @@ void CSourceOpenDlg::Ok() {
     default:
         value = ToBytes(fileEdit_->text());
         break;
+    }
+    // A folder or file that cannot be a source is refused here, before
+    // anything is stored: the dialog stays open for another choice.
+    if (const int refusal = RefusalOf(kind_, value); refusal != 0) {
+        CMsgBox(this, ui()).Show(ui().Text(refusal), QStringLiteral("ERROR"), MB_OK);
+        return;
     }
     const char* key = playcore::SourceKindKey(kind_);
     playcore::SettingsSession& settings = ui().settings();

@@ -1,9 +1,11 @@
 // The source dialog: SD card (one of the mounted removable media), folder or
 // file, as one group of three options. OK is enabled by the option chosen:
-// with the SD card only when a drive is selected, with folder or file only
-// when its edit held text at the moment the option was chosen. OK stores the
-// choice (SOURCE/SELECT and SOURCE/<key>) and ends the dialog; the caller
-// takes kind() and path().
+// with the SD card only when a drive is selected, with folder or file while
+// its edit holds text. OK refuses a path that cannot be a source (a folder
+// that is not a readable folder, a file that is not a readable recording)
+// with a message and stores nothing; otherwise it stores the choice
+// (SOURCE/SELECT and SOURCE/<key>) and ends the dialog; the caller takes
+// kind() and path().
 #pragma once
 
 #include "skin/CSkinDialog.h"
@@ -65,6 +67,7 @@ protected:
 
 private:
     void Ok();
+    void UpdateOk();
 
     std::array<CSkinCheckButton*, 3> options_{};
     QComboBox* drives_ = nullptr;

@@ -230,17 +230,18 @@ void KestrelCommands::MapSwitch() {
 }
 
 void KestrelCommands::Browse() {
-    // Playback stops and the file manager empties first: a cancelled dialog
-    // leaves no source open.
+    // A cancelled dialog changes nothing: the source, the list, the current
+    // recording and its position stay, and what plays goes on playing. Only a
+    // chosen source stops playback and empties the file manager.
+    const std::optional<playcore::StartupSource> chosen = AskForSource(&d_, d_.ui_);
+    if (!chosen) {
+        return;
+    }
     PlaybackCommands& playback = d_.playback_->commands();
     CFilerContainerDlg& filer = *d_.children_.filer;
     playback.BrowseReset();
     filer.Clear();
     d_.RefreshButtonStates();
-    const std::optional<playcore::StartupSource> chosen = AskForSource(&d_, d_.ui_);
-    if (!chosen) {
-        return;
-    }
     // A large card is read ahead off the user-interface thread; the join
     // form and CSV follow once its recordings are known.
     const playcore::SourceKind kind = chosen->kind;

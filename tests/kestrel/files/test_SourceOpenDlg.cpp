@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "files/CSourceOpenDlg.h"
 #include "files/PromptForFolder.h"
+#include "skin/CMsgDlg.h"
 #include "skin/CSkinCheckButton.h"
 #include "skin/UiResources.h"
 
@@ -12,6 +13,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -81,21 +83,91 @@ TEST_F(SourceDialog, OkIsEnabledByTheOptionChosen) {
     }
 }
 
-TEST_F(SourceDialog, TypingCountsOnlyWhenAnOptionIsChosenAgain) {
+TEST_F(SourceDialog, OkFollowsWhatTheChosenBoxHolds) {
     CSourceOpenDlg dialog(nullptr, ui_, Drives({}));
     dialog.show();
     QTest::mouseClick(dialog.option(SourceKind::Folder), Qt::LeftButton);
     EXPECT_EQ(dialog.kind(), SourceKind::Folder);
     EXPECT_FALSE(dialog.okButton()->isEnabled());
-    QTest::keyClicks(dialog.folderEdit(), QStringLiteral("/some/where"));
+    // Typed by hand, as a user would: OK follows at once.
+    QTest::keyClicks(dialog.folderEdit(), QString::fromStdString(dir_.path().string()));
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    dialog.folderEdit()->clear();
     EXPECT_FALSE(dialog.okButton()->isEnabled());
-    QTest::mouseClick(dialog.option(SourceKind::Folder), Qt::LeftButton);
+    // The file box counts only while the file option is chosen.
+    QTest::keyClicks(dialog.fileEdit(), QStringLiteral("/x/001_100000A_M.MP4"));
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    QTest::mouseClick(dialog.option(SourceKind::File), Qt::LeftButton);
     EXPECT_TRUE(dialog.okButton()->isEnabled());
     // Exactly one option is on.
     EXPECT_FALSE(dialog.option(SourceKind::Removable)->held());
-    EXPECT_TRUE(dialog.option(SourceKind::Folder)->held());
-    EXPECT_FALSE(dialog.option(SourceKind::File)->held());
+    EXPECT_FALSE(dialog.option(SourceKind::Folder)->held());
+    EXPECT_TRUE(dialog.option(SourceKind::File)->held());
     kestreltest::SaveArtifact(dialog.grab().toImage(), QStringLiteral("source_dialog"));
+}
+
+// A path that cannot be a source is refused on OK with a message: the dialog
+// stays open and nothing is stored, whatever the box held before.
+TEST_F(SourceDialog, OkRefusesWhatCannotBeASourceAndStoresNothing) {
+    const fs::path folder = dir_ / "card";
+    fs::create_directories(folder);
+    const fs::path recording = folder / "001_100000A_M.MP4";
+    testsupport::WriteFileBytes(recording, "movie");
+    testsupport::WriteFileBytes(folder / "notes.txt", "text");
+    Store("SELECT", "FOLDER");
+    Store("FOLDER", folder.string());
+    const struct {
+        SourceKind kind;
+        std::string path;
+        int text;
+    } cases[] = {
+        {SourceKind::Folder, (dir_ / "gone").string(), 98},
+        {SourceKind::Folder, recording.string(), 98},
+        {SourceKind::File, (folder / "000_100000A_M.MP4").string(), 101},
+        {SourceKind::File, (folder / "notes.txt").string(), 101},
+        {SourceKind::File, folder.string(), 101},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CSourceOpenDlg dialog(nullptr, ui_, Drives({}));
+        dialog.show();
+        QTest::mouseClick(dialog.option(c.kind), Qt::LeftButton);
+        QLineEdit* edit = c.kind == SourceKind::File ? dialog.fileEdit() : dialog.folderEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(c.path));
+        // The message is read and answered as it comes up.
+        QString shown;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<CMsgDlg*>(w);
+                if (box != nullptr && box->isVisible()) {
+                    shown = box->findChild<QLabel*>()->text();
+                    QTest::mouseClick(box->button1(), Qt::LeftButton);
+                    answer.stop();
+                }
+            }
+        });
+        answer.start();
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        answer.stop();
+        EXPECT_EQ(shown, ui_.Text(c.text));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(Stored("SELECT"), "FOLDER");
+        EXPECT_EQ(Stored("FOLDER"), folder.string());
+        EXPECT_EQ(Stored("FILE"), "");
+    }
+    // A real recording is taken.
+    CSourceOpenDlg dialog(nullptr, ui_, Drives({}));
+    dialog.show();
+    QTest::mouseClick(dialog.option(SourceKind::File), Qt::LeftButton);
+    QTest::keyClicks(dialog.fileEdit(), QString::fromStdString(recording.string()));
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Stored("SELECT"), "FILE");
+    EXPECT_EQ(Stored("FILE"), recording.string());
 }
 
 TEST_F(SourceDialog, PromptsAndDriveChoicePickTheirOption) {
@@ -119,34 +191,41 @@ TEST_F(SourceDialog, PromptsAndDriveChoicePickTheirOption) {
 }
 
 TEST_F(SourceDialog, OkStoresTheChoiceAndCancelNothing) {
+    const std::string mediaA = (dir_ / "media" / "a").string();
+    const std::string mediaB = (dir_ / "media" / "b").string();
+    fs::create_directories(mediaA);
+    fs::create_directories(mediaB);
+    fs::create_directories(dir_ / "x");
+    const std::string movie = (dir_ / "x" / "001_100000A_M.MP4").string();
+    testsupport::WriteFileBytes(movie, "movie");
     {
-        CSourceOpenDlg dialog(nullptr, ui_, Drives({"/media/a", "/media/b"}));
+        CSourceOpenDlg dialog(nullptr, ui_, Drives({mediaA, mediaB}));
         dialog.show();
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(dialog.path(), "/media/b");
+        EXPECT_EQ(dialog.path(), mediaB);
         EXPECT_EQ(Stored("SELECT"), "SD");
-        EXPECT_EQ(Stored("SD"), "/media/b");
+        EXPECT_EQ(Stored("SD"), mediaB);
     }
     {
         CSourceOpenDlg dialog(nullptr, ui_, Drives({}));
-        dialog.promptFile = [] { return std::string("/x/001_100000A_M.MP4"); };
+        dialog.promptFile = [&] { return movie; };
         dialog.show();
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("fileBrowse")),
                           Qt::LeftButton);
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         EXPECT_EQ(dialog.kind(), SourceKind::File);
         EXPECT_EQ(Stored("SELECT"), "FILE");
-        EXPECT_EQ(Stored("FILE"), "/x/001_100000A_M.MP4");
-        EXPECT_EQ(Stored("SD"), "/media/b"); // other keys untouched
+        EXPECT_EQ(Stored("FILE"), movie);
+        EXPECT_EQ(Stored("SD"), mediaB); // other keys untouched
     }
     {
-        CSourceOpenDlg dialog(nullptr, ui_, Drives({"/media/c"}));
+        CSourceOpenDlg dialog(nullptr, ui_, Drives({mediaA}));
         dialog.show();
         QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_EQ(Stored("SELECT"), "FILE");
-        EXPECT_EQ(Stored("SD"), "/media/b");
+        EXPECT_EQ(Stored("SD"), mediaB);
     }
 }
 
@@ -160,21 +239,23 @@ TEST_F(SourceDialog, ChoiceRefusedByALinkedSettingsFileHoldsForTheSession) {
     const fs::path start = dir_ / "start";
     fs::create_directories(start);
     fs::create_symlink(target, start / "Default_Folder.ini");
+    const fs::path chosen = dir_ / "chosen";
+    fs::create_directories(chosen);
     UiResources ui;
     ui.InitWith(96, 96, 0, start);
     {
         CSourceOpenDlg dialog(nullptr, ui, Drives({}));
         EXPECT_EQ(dialog.kind(), SourceKind::File); // read through the link
-        dialog.promptFolder = [] { return std::string("/chosen/folder"); };
+        dialog.promptFolder = [&] { return chosen.string(); };
         dialog.show();
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("folderBrowse")),
                           Qt::LeftButton);
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
-        EXPECT_EQ(dialog.path(), "/chosen/folder");
+        EXPECT_EQ(dialog.path(), chosen.string());
     }
     CSourceOpenDlg again(nullptr, ui, Drives({}));
     EXPECT_EQ(again.kind(), SourceKind::Folder);
-    EXPECT_EQ(again.folderEdit()->text(), QStringLiteral("/chosen/folder"));
+    EXPECT_EQ(again.folderEdit()->text(), QString::fromStdString(chosen.string()));
     EXPECT_EQ(testsupport::ReadFileBytes(target), before);
     EXPECT_TRUE(fs::is_symlink(start / "Default_Folder.ini"));
 }

@@ -1,0 +1,64 @@
+// The browse dialog opened over a playing recording and closed without a
+// choice (its close button, Escape): the source, the list, the current
+// recording and its position stay, and the recording goes on playing.
+#include "../tools/FileToolsFixture.h"
+
+#include "files/CFileListCtrl.h"
+#include "files/CSourceOpenDlg.h"
+
+using namespace kestrel;
+using namespace filetoolsfix;
+
+namespace {
+
+constexpr int kPlaying = 2;
+
+class BrowseCancel : public FileToolsInWindow {
+protected:
+    int64_t Position(CKestrelDlg& dlg) {
+        PlaybackCoordinator& pc = dlg.playback();
+        return pc.ops().GetPosition(pc.context(0));
+    }
+};
+
+} // namespace
+
+TEST_F(BrowseCancel, ClosingTheDialogLeavesTheRecordingPlayingWhereItWas) {
+    const fs::path card = dir_ / "LONG";
+    WriteCard(card, 3, 8.0);
+    source_ = FilesIn(card).front();
+    auto dlg = Start();
+    CFileListCtrl* list = dlg->children().filer->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
+    PlaybackCoordinator& pc = dlg->playback();
+    ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded && pc.PlayState(0) == kPlaying; }));
+    ASSERT_TRUE(WaitFor([&] { return Position(*dlg) >= 15; }));
+
+    const std::array<const char*, 2> ways{"close button", "Escape"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        const int64_t before = Position(*dlg);
+        Expect([&, way](QWidget* modal) {
+            auto* dialog = qobject_cast<CSourceOpenDlg*>(modal);
+            if (dialog == nullptr) {
+                return false;
+            }
+            if (std::string(way) == "Escape") {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+            }
+            return true;
+        });
+        Click(*dlg, BtnBrowse);
+        ASSERT_TRUE(WaitFor([&] { return steps_.empty() && !QApplication::activeModalWidget(); }));
+
+        EXPECT_EQ(dlg->children().filer->RowCount(), 3);
+        EXPECT_EQ(dlg->children().filer->selectedRow(), 1);
+        EXPECT_EQ(pc.state().currentIndex, 1);
+        EXPECT_TRUE(pc.state().movieLoaded);
+        EXPECT_EQ(pc.PlayState(0), kPlaying);
+        // Still moving on from where it was.
+        EXPECT_TRUE(WaitFor([&] { return Position(*dlg) > before; }));
+    }
+}
