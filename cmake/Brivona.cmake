@@ -39,6 +39,9 @@ function(brivona_test)
   brivona_warnings(${A_NAME})
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(TARGET brivona_sanitizer_pins)
+    target_link_libraries(${A_NAME} PRIVATE brivona_sanitizer_pins)
+  endif()
   target_compile_definitions(${A_NAME} PRIVATE
     BRIVONA_BUILD_DIR="${CMAKE_BINARY_DIR}"
     BRIVONA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
