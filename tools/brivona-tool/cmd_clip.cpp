@@ -173,6 +173,13 @@ int cmd_clip(int argc, char** argv) {
         return Fail(clip.error());
     }
     const double duration = clip.DurationSec();
+    if (from.value_or(0.0) >= duration) {
+        char why[128];
+        std::snprintf(why, sizeof why,
+                      "the range starts at %.3f s, at or after the end of the recording (%.3f s)",
+                      from.value_or(0.0), duration);
+        return Fail(why);
+    }
     if (!to) {
         to = duration;
     } else if (*to > duration) {
