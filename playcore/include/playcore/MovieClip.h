@@ -33,6 +33,8 @@
 
 namespace playcore {
 
+struct ClipCamera;
+
 // Seconds from the start of the recording (the presentation of its first
 // frame). A range that runs past the end is cut at the end.
 struct ClipRange {
@@ -90,9 +92,8 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    struct Camera;
-    std::unique_ptr<Camera> main_;
-    std::unique_ptr<Camera> rear_;
+    std::unique_ptr<ClipCamera> main_;
+    std::unique_ptr<ClipCamera> rear_;
     bool planned_ = false;
     std::string error_;
 };

@@ -232,22 +232,23 @@ bool FindTrackBoxes(sTAGNODE& trak, TrackBoxes* out, std::string* error) {
     }
     for (sTAGNODE& c : b.stbl->children) {
         const std::string_view type = c.typeName();
-        if (type == "stts") {
-            b.stts = &c;
-        } else if (type == "ctts") {
-            b.ctts = &c;
-        } else if (type == "stss") {
-            b.stss = &c;
-        } else if (type == "stsz") {
-            b.stsz = &c;
-        } else if (type == "stsc") {
-            b.stsc = &c;
-        } else if (type == "stco") {
-            b.stco = &c;
-        } else if (type == "co64") {
-            b.co64 = &c;
-        } else if (type == "sdtp") {
-            b.sdtp = &c;
+        sTAGNODE** table = type == "stts"   ? &b.stts
+                           : type == "ctts" ? &b.ctts
+                           : type == "stss" ? &b.stss
+                           : type == "stsz" ? &b.stsz
+                           : type == "stsc" ? &b.stsc
+                           : type == "stco" ? &b.stco
+                           : type == "co64" ? &b.co64
+                           : type == "sdtp" ? &b.sdtp
+                                            : nullptr;
+        if (table != nullptr) {
+            // Which of two tables a reader takes is not defined.
+            if (*table != nullptr || (type == "co64" && b.stco != nullptr) ||
+                (type == "stco" && b.co64 != nullptr)) {
+                *error = "two \"" + std::string(type) + "\" tables";
+                return false;
+            }
+            *table = &c;
         } else if (type == "sgpd") {
             if (b.sgpd == nullptr && c.payload.size() >= 8 &&
                 std::memcmp(c.payload.data() + 4, "roll", 4) == 0) {
