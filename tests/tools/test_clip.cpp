@@ -89,6 +89,7 @@ TEST_F(ClipCommand, ModesNamesAndAnExistingOutputNeedsYes) {
     testsupport::RunResult r = Tool({"clip", "--mode", "rear", "--to", "1", folder_, rear});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, folder_ + "/JR01_001_093000G_R.MP4\n");
+    EXPECT_NE(r.err.find("too short for the viewer to play"), std::string::npos) << r.err;
 
     r = Tool({"clip", "--mode", "main", "--from", "3.2", folder_, main_});
     ASSERT_EQ(r.exitCode, 0) << r.err;

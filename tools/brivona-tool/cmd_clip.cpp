@@ -4,6 +4,7 @@
 #include "playcore/ClipNames.h"
 #include "playcore/DiskSpace.h"
 #include "playcore/MovieClip.h"
+#include "playcore/MovieProbe.h"
 #include "playcore/RecordingNames.h"
 #include "playcore/UiText.h"
 
@@ -218,9 +219,17 @@ int cmd_clip(int argc, char** argv) {
                      from.value_or(0.0) - first->keptFromSec);
     }
     for (const std::string* o : {&out.mainOut, &out.rearOut}) {
-        if (!o->empty()) {
-            std::printf("%s\n", o->c_str());
+        if (o->empty()) {
+            continue;
         }
+        // The viewer's own test of a movie it will play.
+        if (!playcore::ProbeMovie(*o).accepted) {
+            std::fprintf(stderr,
+                         "clip: %s is too short for the viewer to play (it plays movies longer "
+                         "than 1.5 s)\n",
+                         o->c_str());
+        }
+        std::printf("%s\n", o->c_str());
     }
     return 0;
 }
