@@ -8,6 +8,7 @@
 #include "playcore/MovieClip.h"
 #include "playcore/MovieProbe.h"
 #include "playcore/Mp4Movie.h"
+#include "playcore/MultiMovie.h"
 #include "synth/Synth.h"
 
 #include <gtest/gtest.h>
@@ -367,4 +368,47 @@ TEST(Clip, RefusalsCancelAndAFullDiskLeaveNothing) {
     EXPECT_NE(clip.error().find("space"), std::string::npos) << clip.error();
     EXPECT_TRUE(fs::is_empty(small.path()));
     ::umount2(small.path().c_str(), MNT_DETACH);
+}
+
+// A range across two consecutive recordings is the join of two clips.
+TEST(Clip, ClipsOfConsecutiveRecordingsJoin) {
+    testsupport::TempDir dir;
+    synth::RecordingOptions first = Options(synth::Camera::Main);
+    synth::RecordingOptions second = first;
+    second.start.second = 4;
+    second.sensor.driveOffsetSec = kRecordingSec;
+    const std::string a = Make(dir, "001_093000A_M.MP4", first);
+    const std::string b = Make(dir, "002_093004A_M.MP4", second);
+    const std::string tail = (dir / "tail.MP4").string();
+    const std::string head = (dir / "head.MP4").string();
+    ClipPart tailPart;
+    ClipPart headPart;
+    std::string error;
+    ASSERT_TRUE(ClipOne(a, {2.5, 100.0}, tail, &tailPart, &error)) << error;
+    ASSERT_TRUE(ClipOne(b, {0.0, 1.5}, head, &headPart, &error)) << error;
+
+    sMULTIMOVIE job;
+    ASSERT_TRUE(OpenFirst(job, tail, "")) << job.error;
+    ASSERT_TRUE(MergeNext(job, head, "")) << job.error;
+    const std::string joined = (dir / "joined.MP4").string();
+    ASSERT_TRUE(WriteJoined(job, joined, "", 100, nullptr)) << job.error;
+    ReleaseJoin(job);
+
+    const testsupport::MediaFile out = testsupport::ReadMedia(joined);
+    ASSERT_TRUE(out.ok) << out.error;
+    for (int s = 0; s < 2; ++s) {
+        std::vector<testsupport::MediaPacket> want = testsupport::ReadMedia(tail).Stream(s);
+        const auto more = testsupport::ReadMedia(head).Stream(s);
+        want.insert(want.end(), more.begin(), more.end());
+        const auto got = out.Stream(s);
+        ASSERT_EQ(got.size(), want.size()) << "stream " << s;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].data, want[i].data) << "stream " << s << " packet " << i;
+        }
+    }
+    const testsupport::DecodeResult decoded = testsupport::DecodeMedia(joined, true);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    const std::string box = SensorBox(testsupport::ReadFileBytes(joined));
+    EXPECT_EQ(ReadBE16(reinterpret_cast<const uint8_t*>(box.data()) + 40),
+              tailPart.sensorRecords + headPart.sensorRecords);
 }
