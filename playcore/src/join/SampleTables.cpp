@@ -137,6 +137,12 @@ bool ReadEdit(const TrackBoxes& b, uint32_t movieTimescale, SampleTable* t, std:
     return true;
 }
 
+// Entry count of a sample-to-group table: after the grouping type, and in
+// version 1 after its parameter too.
+uint64_t SampleGroupCountAt(const sTAGNODE& sbgp) {
+    return VersionOf(&sbgp) == 1 ? 12 : 8;
+}
+
 // Pre-roll from a "roll" sample group whose distance is negative (sound that
 // needs the frames before the first one it plays, as AAC does).
 int PreRollOf(const sTAGNODE* sgpd) {
@@ -362,6 +368,13 @@ bool ReadSampleTable(const TrackBoxes& b, uint32_t movieTimescale, uint64_t file
         *error = "a sample dependency table of another length than the track";
         return false;
     }
+    for (const sTAGNODE* g : b.sbgp) {
+        Entries groups;
+        if (!ReadEntries(g, SampleGroupCountAt(*g), SampleGroupCountAt(*g) + 4, 8, &groups)) {
+            *error = "a damaged sample group table";
+            return false;
+        }
+    }
     if (!ReadEdit(b, movieTimescale, t, error)) {
         return false;
     }
@@ -462,11 +475,9 @@ std::vector<uint8_t> CutSdtp(const sTAGNODE& sdtp, size_t first, size_t last) {
 }
 
 std::vector<uint8_t> CutSbgp(const sTAGNODE& sbgp, size_t first, size_t last) {
-    const uint64_t countAt = VersionOf(&sbgp) == 1 ? 12 : 8;
+    const uint64_t countAt = SampleGroupCountAt(sbgp);
     Entries e;
-    if (!ReadEntries(&sbgp, countAt, countAt + 4, 8, &e)) {
-        return {};
-    }
+    ReadEntries(&sbgp, countAt, countAt + 4, 8, &e); // checked when the table was read
     std::vector<uint8_t> out(sbgp.payload.begin(),
                              sbgp.payload.begin() + static_cast<long>(countAt));
     std::vector<uint8_t> body;

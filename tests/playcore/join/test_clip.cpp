@@ -353,6 +353,23 @@ TEST(Clip, RefusalsCancelAndAFullDiskLeaveNothing) {
     EXPECT_FALSE(half.Open((src / "half.MP4").string(), ""));
     EXPECT_NE(half.error().find("no movie header"), std::string::npos) << half.error();
 
+    // Tables that cannot be cut correctly are refused before anything is
+    // written: a per-sample box the clip does not know, two sample size
+    // tables (which one a player reads is not defined).
+    const struct {
+        const char* from;
+        const char* to;
+        const char* why;
+    } damaged[] = {{"sgpd", "subs", "cannot cut (\"subs\")"}, {"stco", "stsz", "two \"stsz\""}};
+    for (const auto& d : damaged) {
+        std::string patched = testsupport::ReadFileBytes(main);
+        patched.replace(patched.find(d.from), 4, d.to);
+        testsupport::WriteFileBytes(src / "patched.MP4", patched);
+        MovieClip clip;
+        EXPECT_FALSE(clip.Open((src / "patched.MP4").string(), "")) << d.why;
+        EXPECT_NE(clip.error().find(d.why), std::string::npos) << clip.error();
+    }
+
     // A disk with room for the main clip but not for both: neither appears.
     MovieClip clip;
     ASSERT_TRUE(clip.Open(main, rear));
