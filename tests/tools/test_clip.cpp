@@ -139,3 +139,20 @@ TEST_F(ClipCommand, RefusalsLeaveTheFolderAsItWas) {
     EXPECT_NE(r.err.find("not a recording file name"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(folder_));
 }
+
+TEST_F(ClipCommand, BothFilesAreNamedOrNeither) {
+    // The rear clip's name is taken by a folder: its rename fails after the
+    // main clip was named, which must be taken back, and an earlier main
+    // clip that it replaced (--yes) put back.
+    const std::string mainName = "JB01_001_093001G_M.MP4";
+    const std::string rearName = "JB01_001_093001G_R.MP4";
+    fs::create_directories(fs::path(folder_) / rearName / "inside");
+    testsupport::RunResult r = Tool({"clip", "--from", "1.5", "--to", "3", folder_, main_});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(testsupport::FileNamesIn(folder_), std::vector<std::string>{rearName});
+    testsupport::WriteFileBytes(fs::path(folder_) / mainName, "an earlier clip");
+    r = Tool({"clip", "--yes", "--from", "1.5", "--to", "3", folder_, main_});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(testsupport::ReadFileBytes(fs::path(folder_) / mainName), "an earlier clip");
+    EXPECT_EQ(testsupport::FileNamesIn(folder_), (std::vector<std::string>{mainName, rearName}));
+}
