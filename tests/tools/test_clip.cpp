@@ -1,6 +1,7 @@
 // brivona-tool clip on a generated card: the names, the pair listed by scan as
 // one recording with the source's trigger, probe agreeing with what the clip
 // says it kept, and the refusals that must leave the folder as it was.
+#include "MediaProbe.h"
 #include "TestSupport.h"
 #include "synth/Synth.h"
 
@@ -155,4 +156,42 @@ TEST_F(ClipCommand, BothFilesAreNamedOrNeither) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(testsupport::ReadFileBytes(fs::path(folder_) / mainName), "an earlier clip");
     EXPECT_EQ(testsupport::FileNamesIn(folder_), (std::vector<std::string>{mainName, rearName}));
+}
+
+TEST_F(ClipCommand, ARangeIntoTheNextRecordingJoinsTheTwoParts) {
+    const std::string second = files_[2]; // 002_093004G_M.MP4
+    ASSERT_NE(second.find("002_093004G_M.MP4"), std::string::npos) << second;
+    const testsupport::RunResult r =
+        Tool({"clip", "--from", "3", "--to", "5.5", folder_, main_, second});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Kept from the key frame at 2.06 s of the first recording.
+    const std::string mainOut = folder_ + "/JB02_001_093002G_M.MP4";
+    EXPECT_EQ(r.out, mainOut + "\n" + folder_ + "/JB02_001_093002G_R.MP4\n");
+    // Only the outputs are left: the two parts were removed.
+    EXPECT_EQ(testsupport::FileNamesIn(folder_),
+              (std::vector<std::string>{"JB02_001_093002G_M.MP4", "JB02_001_093002G_R.MP4"}));
+
+    // The joined file holds both parts' frames and sensor records.
+    std::smatch first;
+    std::smatch next;
+    const std::regex part(": [0-9.]+-[0-9.]+ s of the source, ([0-9]+) frames, [0-9]+ sound "
+                          "samples, ([0-9]+) sensor records");
+    const std::string err = r.err;
+    const size_t nextAt = err.find("main, next recording");
+    ASSERT_NE(nextAt, std::string::npos) << err;
+    const std::string firstText = err.substr(0, nextAt);
+    const std::string nextText = err.substr(nextAt);
+    ASSERT_TRUE(std::regex_search(firstText, first, part)) << err;
+    ASSERT_TRUE(std::regex_search(nextText, next, part)) << err;
+    const int frames = std::stoi(first[1]) + std::stoi(next[1]);
+    const int records = std::stoi(first[2]) + std::stoi(next[2]);
+    const testsupport::RunResult probe = Tool({"probe", "--json", mainOut});
+    ASSERT_EQ(probe.exitCode, 0) << probe.err;
+    EXPECT_NE(probe.out.find("\"frame_count\":" + std::to_string(frames)), std::string::npos)
+        << frames;
+    EXPECT_NE(probe.out.find("\"record_count\":" + std::to_string(records)), std::string::npos)
+        << records;
+    const testsupport::DecodeResult decoded = testsupport::DecodeMedia(mainOut);
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.videoFrames, frames);
 }

@@ -1,6 +1,8 @@
 // brivona-tool clip: keeps a time range of one recording (both cameras, or
 // one) as a recording of its own, losslessly and with its sensor records,
-// named so that the viewer lists it with the source's trigger.
+// named so that the viewer lists it with the source's trigger. A range that
+// runs past the end goes on into the next recording when that is named too.
+#include "playcore/ClipAcross.h"
 #include "playcore/ClipNames.h"
 #include "playcore/DiskSpace.h"
 #include "playcore/MovieClip.h"
@@ -19,7 +21,7 @@
 
 const char* help_clip() {
     return "clip [--from S] [--to S] [--around S [--before A] [--after B]] [--mode "
-           "main|rear|both] [--yes] OUTFOLDER FILE   keep a time range losslessly";
+           "main|rear|both] [--yes] OUTFOLDER FILE [NEXT]   keep a time range losslessly";
 }
 
 namespace {
@@ -77,6 +79,42 @@ void Describe(const char* camera, const playcore::ClipPart* p) {
     std::fprintf(stderr, "\n");
 }
 
+struct Recording {
+    std::string mainPath;
+    std::string rearPath;
+};
+
+// The recording a file belongs to, named by either of its files (the partner
+// is found as the viewer finds it), with the cameras of `mode`.
+bool Resolve(const std::string& path, playcore::JoinMode mode, Recording* out, std::string* why) {
+    if (!std::filesystem::is_regular_file(path)) {
+        *why = "no such file: " + path;
+        return false;
+    }
+    const std::string_view name = playcore::FileNamePart(path);
+    if (playcore::IsMainFileName(name)) {
+        out->mainPath = path;
+        out->rearPath = playcore::FindPartnerFile(path);
+    } else if (playcore::IsRearFileName(name)) {
+        out->rearPath = path;
+        out->mainPath = playcore::FindPartnerFile(path);
+    } else {
+        *why = "not a recording file name: " + path;
+        return false;
+    }
+    if (mode == playcore::JoinMode::Rear) {
+        out->mainPath.clear();
+    }
+    if (mode == playcore::JoinMode::Main) {
+        out->rearPath.clear();
+    }
+    if (out->mainPath.empty() && out->rearPath.empty()) {
+        *why = "the recording has no file of the chosen camera: " + path;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int cmd_clip(int argc, char** argv) {
@@ -123,7 +161,7 @@ int cmd_clip(int argc, char** argv) {
             args.push_back(a);
         }
     }
-    if (args.size() != 2) {
+    if (args.size() != 2 && args.size() != 3) {
         return Usage("");
     }
     if (around && (from || to)) {
@@ -138,66 +176,62 @@ int cmd_clip(int argc, char** argv) {
     }
 
     const std::string& folder = args[0];
-    const std::string& path = args[1];
     if (!std::filesystem::is_directory(folder)) {
         return Fail("no such folder: " + folder);
     }
-    if (!std::filesystem::is_regular_file(path)) {
-        return Fail("no such file: " + path);
+    Recording rec;
+    std::string why;
+    if (!Resolve(args[1], mode, &rec, &why)) {
+        return Fail(why);
     }
-    // The recording is named by either of its files; its partner is found as
-    // the viewer finds it.
-    const std::string_view name = playcore::FileNamePart(path);
-    std::string mainPath;
-    std::string rearPath;
-    if (playcore::IsMainFileName(name)) {
-        mainPath = path;
-        rearPath = playcore::FindPartnerFile(path);
-    } else if (playcore::IsRearFileName(name)) {
-        rearPath = path;
-        mainPath = playcore::FindPartnerFile(path);
-    } else {
-        return Fail("not a recording file name: " + path);
-    }
-    if (mode == JoinMode::Rear) {
-        mainPath.clear();
-    }
-    if (mode == JoinMode::Main) {
-        rearPath.clear();
-    }
-    if (mainPath.empty() && rearPath.empty()) {
-        return Fail("the recording has no file of the chosen camera");
-    }
-
     playcore::MovieClip clip;
-    if (!clip.Open(mainPath, rearPath)) {
+    if (!clip.Open(rec.mainPath, rec.rearPath)) {
         return Fail(clip.error());
     }
     const double duration = clip.DurationSec();
-    if (from.value_or(0.0) >= duration) {
-        char why[128];
-        std::snprintf(why, sizeof why,
+    const double start = from.value_or(0.0);
+    if (start >= duration) {
+        char text[128];
+        std::snprintf(text, sizeof text,
                       "the range starts at %.3f s, at or after the end of the recording (%.3f s)",
-                      from.value_or(0.0), duration);
-        return Fail(why);
+                      start, duration);
+        return Fail(text);
     }
-    if (!to) {
-        to = duration;
-    } else if (*to > duration) {
+    to = to.value_or(duration);
+    // A range past the end goes on into the next recording when it is named.
+    const bool across = *to > duration && args.size() == 3;
+    if (*to > duration && !across) {
         std::fprintf(stderr,
                      "clip: the range runs past the end of the recording (%.3f s), so the clip "
-                     "ends there; the rest is in the next recording: clip it from 0 s and join "
-                     "the two clips with brivona-tool join\n",
+                     "ends there; name the next recording after this one to clip on into it\n",
                      duration);
     }
-    if (!clip.Plan({from.value_or(0.0), *to})) {
+    if (args.size() == 3 && !across) {
+        std::fprintf(stderr, "clip: the range ends inside the first recording; %s is not used\n",
+                     args[2].c_str());
+    }
+    if (!clip.Plan({start, *to})) {
         return Fail(clip.error());
+    }
+    Recording nextRec;
+    playcore::MovieClip next;
+    if (across) {
+        if (!Resolve(args[2], mode, &nextRec, &why)) {
+            return Fail(why);
+        }
+        if (!next.Open(nextRec.mainPath, nextRec.rearPath) || !next.Plan({0.0, *to - duration})) {
+            return Fail(next.error());
+        }
     }
     const playcore::ClipPart* first =
         clip.mainPart() != nullptr ? clip.mainPart() : clip.rearPart();
-    const playcore::JoinOutputNames out =
-        playcore::MakeClipOutputNames(folder, mode, mainPath, rearPath, first->keptFromSec);
-    if (clip.OutputBytes() >= playcore::FreeSpaceOf(folder)) {
+    const playcore::JoinOutputNames out = playcore::MakeClipOutputNames(
+        folder, mode, rec.mainPath, rec.rearPath, first->keptFromSec, across ? 2 : 1);
+    // Across two recordings the two clips exist beside the joined one for a
+    // moment.
+    const uint64_t needed =
+        across ? 2 * (clip.OutputBytes() + next.OutputBytes()) : clip.OutputBytes();
+    if (needed >= playcore::FreeSpaceOf(folder)) {
         return Fail("not enough free space in " + folder);
     }
     const std::string& asked = !out.mainOut.empty() ? out.mainOut : out.rearOut;
@@ -206,17 +240,26 @@ int cmd_clip(int argc, char** argv) {
         std::fprintf(stderr, "%s\n%s\n", text(kTextSameNameExists), asked.c_str());
         return kUsage;
     }
-    const bool ok = clip.Write(out.mainOut, out.rearOut, 100, [](int v, int t) {
+    const auto progress = [](int v, int t) {
         std::fprintf(stderr, "%d%%\n", t > 0 ? v * 100 / t : v);
-    });
-    if (!ok) {
+    };
+    if (across) {
+        if (!playcore::WriteClipAcross(clip, next, out.mainOut, out.rearOut, 100, progress, nullptr,
+                                       &why)) {
+            return Fail(why);
+        }
+    } else if (!clip.Write(out.mainOut, out.rearOut, 100, progress)) {
         return Fail(clip.error());
     }
     Describe("main", clip.mainPart());
     Describe("rear", clip.rearPart());
-    if (first->keptFromSec < from.value_or(0.0)) {
+    if (across) {
+        Describe("main, next recording", next.mainPart());
+        Describe("rear, next recording", next.rearPart());
+    }
+    if (first->keptFromSec < start) {
         std::fprintf(stderr, "the clip starts at the key frame %.3f s before the asked start\n",
-                     from.value_or(0.0) - first->keptFromSec);
+                     start - first->keptFromSec);
     }
     for (const std::string* o : {&out.mainOut, &out.rearOut}) {
         if (o->empty()) {

@@ -19,9 +19,10 @@ namespace playcore {
 // `mode` gets no name), starting `startSec` seconds into it. Both names take
 // their time of day from the main file's name (the rear file's when there is
 // no main file), so that the two files of a clip pair whatever second each
-// source started in.
+// source started in. A clip that runs on into the next recording holds two
+// (`recordings` 2: "JB02_"), as the join of the two parts names it.
 JoinOutputNames MakeClipOutputNames(const std::string& folder, JoinMode mode,
                                     const std::string& mainPath, const std::string& rearPath,
-                                    double startSec);
+                                    double startSec, int recordings = 1);
 
 } // namespace playcore

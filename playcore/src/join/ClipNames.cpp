@@ -13,7 +13,6 @@ namespace {
 constexpr size_t kTimeAt = 4; // "NNN_" then HHMMSS in a camera name
 constexpr size_t kTimeDigits = 6;
 constexpr int64_t kSecondsPerDay = 86400;
-constexpr int kClipJoinCount = 1;
 
 // Seconds of the day in a camera name's time digits; -1 when they are not
 // digits.
@@ -32,7 +31,8 @@ int64_t TimeOfDay(const std::string& cameraName) {
     return fields[0] * 3600 + fields[1] * 60 + fields[2];
 }
 
-std::string ClipName(const std::string& sourcePath, char letter, int64_t timeOfDay) {
+std::string ClipName(const std::string& sourcePath, char letter, int64_t timeOfDay,
+                     int recordings) {
     std::string name = StripJoinPrefix(FileNamePart(sourcePath));
     if (timeOfDay >= 0 && TimeOfDay(name) >= 0) {
         char digits[16];
@@ -40,14 +40,14 @@ std::string ClipName(const std::string& sourcePath, char letter, int64_t timeOfD
                       static_cast<int>(timeOfDay / 60 % 60), static_cast<int>(timeOfDay % 60));
         name.replace(kTimeAt, kTimeDigits, digits);
     }
-    return JoinPrefix(letter, kClipJoinCount) + name;
+    return JoinPrefix(letter, recordings) + name;
 }
 
 } // namespace
 
 JoinOutputNames MakeClipOutputNames(const std::string& folder, JoinMode mode,
                                     const std::string& mainPath, const std::string& rearPath,
-                                    double startSec) {
+                                    double startSec, int recordings) {
     const bool withMain = mode != JoinMode::Rear && !mainPath.empty();
     const bool withRear = mode != JoinMode::Main && !rearPath.empty();
     const std::string& reference = !mainPath.empty() ? mainPath : rearPath;
@@ -63,10 +63,10 @@ JoinOutputNames MakeClipOutputNames(const std::string& folder, JoinMode mode,
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     JoinOutputNames out;
     if (withMain) {
-        out.mainOut = base + ClipName(mainPath, letterMain, timeOfDay);
+        out.mainOut = base + ClipName(mainPath, letterMain, timeOfDay, recordings);
     }
     if (withRear) {
-        out.rearOut = base + ClipName(rearPath, letterRear, timeOfDay);
+        out.rearOut = base + ClipName(rearPath, letterRear, timeOfDay, recordings);
     }
     return out;
 }
