@@ -20,19 +20,33 @@ namespace {
 constexpr double kStepSec = 0.01; // the range is read in hundredths of a second
 constexpr unsigned kSteps = 500;  // up to 5 s, past the end of the seeds
 
-// A folder of our own for the outputs, made once.
-const std::string& OutputFolder() {
-    static const std::string folder = [] {
+// A folder of our own for the outputs, made once and removed at exit.
+class OutputFolder {
+public:
+    OutputFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "fuzz_clip.XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        return made != nullptr ? std::string(made) : std::string();
-    }();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~OutputFolder() {
+        std::error_code ec;
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_, ec);
+        }
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const OutputFolder& Outputs() {
+    static const OutputFolder folder;
     return folder;
 }
 
-// The sample size table of each track of a movie (trak/mdia/minf/stbl/stsz,
-// the tables a clip rewrites), in order; null where a track has none.
 const playcore::sTAGNODE* Child(const playcore::sTAGNODE* parent, const char (&type)[5]) {
     if (parent == nullptr) {
         return nullptr;
@@ -62,7 +76,7 @@ std::vector<const playcore::sTAGNODE*> TrackSampleSizes(const playcore::sMP4MOVI
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4 || OutputFolder().empty()) {
+    if (size < 4 || Outputs().path().empty()) {
         return 0;
     }
     const MemoryFile input("fuzz_clip", data, size);
@@ -83,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const playcore::ClipPart part = *clip.mainPart();
-    const std::string out = OutputFolder() + "/clip.MP4";
+    const std::string out = Outputs().path() + "/clip.MP4";
     if (clip.Write(out, "", 100, nullptr)) {
         std::error_code ec;
         if (std::filesystem::file_size(out, ec) != part.outputBytes) {
