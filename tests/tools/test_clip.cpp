@@ -81,6 +81,22 @@ TEST_F(ClipCommand, AroundAMomentGivesAPairListedWithItsTrigger) {
     EXPECT_NE(probe.out.find("\"complete\":true"), std::string::npos);
     EXPECT_NE(probe.out.find("\"start_time\":[2024,5,5,17,9,30,1,0]"), std::string::npos)
         << probe.out.substr(0, 600);
+
+    // The impact the camera marked in record 13 is the clip's event at its
+    // record 3, with the same fix.
+    const testsupport::RunResult source = Tool({"events", "--json", main_});
+    const testsupport::RunResult clip =
+        Tool({"events", "--json", folder_ + "/JB01_001_093001G_M.MP4"});
+    ASSERT_EQ(clip.exitCode, 0) << clip.err;
+    const std::regex event("\"type\": ([0-9]+),[^}]*\"record\": ([0-9]+),[^}]*\"lat\": ([0-9.]+)");
+    std::smatch a;
+    std::smatch b;
+    ASSERT_TRUE(std::regex_search(source.out, a, event)) << source.out;
+    ASSERT_TRUE(std::regex_search(clip.out, b, event)) << clip.out;
+    EXPECT_EQ(a[2].str(), "13");
+    EXPECT_EQ(b[2].str(), "3");
+    EXPECT_EQ(a[1].str(), b[1].str());
+    EXPECT_EQ(a[3].str(), b[3].str());
 }
 
 TEST_F(ClipCommand, ModesNamesAndAnExistingOutputNeedsYes) {
