@@ -5,6 +5,7 @@
 #include "MediaProbe.h"
 #include "TestSupport.h"
 #include "playcore/ByteOrder.h"
+#include "playcore/ClipAcross.h"
 #include "playcore/MovieClip.h"
 #include "playcore/MovieProbe.h"
 #include "playcore/Mp4Movie.h"
@@ -428,4 +429,43 @@ TEST(Clip, ClipsOfConsecutiveRecordingsJoin) {
     const std::string box = SensorBox(testsupport::ReadFileBytes(joined));
     EXPECT_EQ(ReadBE16(reinterpret_cast<const uint8_t*>(box.data()) + 40),
               tailPart.sensorRecords + headPart.sensorRecords);
+}
+
+// Across two recordings, the two parts are gone afterwards, whether the join
+// of them went through, failed after they were written (its name is taken
+// by a folder) or was cancelled.
+TEST(Clip, AcrossTwoRecordingsLeavesOnlyTheOutputs) {
+    testsupport::TempDir dir;
+    synth::RecordingOptions second = Options(synth::Camera::Main);
+    second.start.second = 4;
+    const std::string a = Make(dir, "001_093000A_M.MP4", Options(synth::Camera::Main));
+    const std::string b = Make(dir, "002_093004A_M.MP4", second);
+    const std::string name = "JM02_001_093002A_M.MP4";
+    enum class Case { Written, NameTaken, Cancelled };
+    for (const Case c : {Case::Written, Case::NameTaken, Case::Cancelled}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        MovieClip first;
+        MovieClip next;
+        ASSERT_TRUE(first.Open(a, "") && first.Plan({3.0, 5.0})) << first.error();
+        ASSERT_TRUE(next.Open(b, "") && next.Plan({0.0, 5.0 - first.DurationSec()}))
+            << next.error();
+        testsupport::TempDir out;
+        if (c == Case::NameTaken) {
+            fs::create_directories(out / name / "inside");
+        }
+        std::atomic<bool> cancel{c == Case::Cancelled};
+        std::string error;
+        const bool ok =
+            WriteClipAcross(first, next, (out / name).string(), "", 100, nullptr, &cancel, &error);
+        EXPECT_EQ(ok, c == Case::Written) << error;
+        EXPECT_EQ(testsupport::FileNamesIn(out.path()), c == Case::Cancelled
+                                                            ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{name});
+        if (ok) {
+            const testsupport::MediaFile m = testsupport::ReadMedia((out / name).string());
+            ASSERT_TRUE(m.ok) << m.error;
+            EXPECT_EQ(m.Stream(0).size(),
+                      first.mainPart()->tracks[0].samples + next.mainPart()->tracks[0].samples);
+        }
+    }
 }
