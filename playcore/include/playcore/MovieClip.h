@@ -89,6 +89,9 @@ public:
     bool Write(const std::string& mainOut, const std::string& rearOut, int progressTotal,
                const JoinProgress& progress, const std::atomic<bool>* cancel = nullptr);
 
+    // Whether `path` names one of the files opened (an output must not).
+    bool IsSource(const std::string& path) const;
+
     const std::string& error() const { return error_; }
 
 private:

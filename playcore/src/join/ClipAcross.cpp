@@ -49,6 +49,12 @@ bool WriteClipAcross(MovieClip& first, MovieClip& next, const std::string& mainO
         *error = "the next recording does not have the same cameras";
         return false;
     }
+    for (const std::string* out : {&mainOut, &rearOut}) {
+        if (first.IsSource(*out) || next.IsSource(*out)) {
+            *error = "the clip would replace one of its sources: " + *out;
+            return false;
+        }
+    }
     PartFiles parts;
     const std::string firstMain = parts.Name(mainOut, "first");
     const std::string firstRear = parts.Name(rearOut, "first");

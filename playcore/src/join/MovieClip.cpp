@@ -63,6 +63,17 @@ bool MovieClip::Plan(const ClipRange& range) {
     return true;
 }
 
+bool MovieClip::IsSource(const std::string& path) const {
+    for (const ClipCamera* c : {main_.get(), rear_.get()}) {
+        std::error_code ec;
+        if (c != nullptr && !path.empty() && std::filesystem::exists(path, ec) &&
+            std::filesystem::equivalent(path, c->movie->path, ec)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const ClipPart* MovieClip::mainPart() const {
     return planned_ && main_ ? &main_->part : nullptr;
 }
@@ -95,13 +106,9 @@ bool MovieClip::Write(const std::string& mainOut, const std::string& rearOut, in
         return false;
     }
     for (const std::string* out : {&mainOut, &rearOut}) {
-        for (const ClipCamera* c : {main_.get(), rear_.get()}) {
-            std::error_code ec;
-            if (c != nullptr && !out->empty() && std::filesystem::exists(*out, ec) &&
-                std::filesystem::equivalent(*out, c->movie->path, ec)) {
-                error_ = "the clip would replace its own source: " + *out;
-                return false;
-            }
+        if (IsSource(*out)) {
+            error_ = "the clip would replace its own source: " + *out;
+            return false;
         }
     }
     report(0);

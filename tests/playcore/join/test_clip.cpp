@@ -468,4 +468,14 @@ TEST(Clip, AcrossTwoRecordingsLeavesOnlyTheOutputs) {
                       first.mainPart()->tracks[0].samples + next.mainPart()->tracks[0].samples);
         }
     }
+    // Never over one of its sources, the next recording's included.
+    const std::string bytes = testsupport::ReadFileBytes(b);
+    MovieClip first;
+    MovieClip next;
+    ASSERT_TRUE(first.Open(a, "") && first.Plan({3.0, 5.0}));
+    ASSERT_TRUE(next.Open(b, "") && next.Plan({0.0, 1.0}));
+    std::string error;
+    EXPECT_FALSE(WriteClipAcross(first, next, b, "", 100, nullptr, nullptr, &error));
+    EXPECT_NE(error.find("replace one of its sources"), std::string::npos) << error;
+    EXPECT_EQ(testsupport::ReadFileBytes(b), bytes);
 }
