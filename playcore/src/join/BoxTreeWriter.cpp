@@ -41,6 +41,8 @@ private:
     int fd_;
 };
 
+} // namespace
+
 bool CopyRange(AtomicOutputFile& out, const std::string& path, uint64_t offset, uint64_t length,
                const std::atomic<bool>* cancel, std::string* error) {
     SourceFd src(path);
@@ -73,6 +75,8 @@ bool CopyRange(AtomicOutputFile& out, const std::string& path, uint64_t offset, 
     }
     return true;
 }
+
+namespace {
 
 bool WriteHeader(AtomicOutputFile& out, uint64_t size, const char* type, std::string* error) {
     if (size > kMaxBox32) {
@@ -221,6 +225,10 @@ bool CheckNode(const sTAGNODE& node, uint64_t coverLength, bool isRoot, SensorBo
 }
 
 } // namespace
+
+bool CheckBoxWritable(const sTAGNODE& node, std::string* error) {
+    return CheckNode(node, node.initialPayloadLength, false, SensorBoxRule::Raw, error);
+}
 
 uint64_t AvailableSensorRecords(const sTAGNODE& gps0, uint64_t fileSize) {
     const uint64_t box = gps0.initialPayloadLength;

@@ -27,6 +27,15 @@ uint64_t OutputBoxSize(const sTAGNODE& node, SensorBoxRule rule);
 // payload in memory, and every size fits a 32-bit box header.
 bool CheckWritable(const sMP4MOVIE& movie, SensorBoxRule rule, std::string* error);
 
+// The same check for one box and what it holds (a "moov" that is to be
+// rewritten on its own).
+bool CheckBoxWritable(const sTAGNODE& node, std::string* error);
+
+// Appends `length` bytes of the file at `path` from `offset`, in 32 MiB steps
+// with a cancel check before each; fails when the file is shorter than that.
+bool CopyRange(AtomicOutputFile& out, const std::string& path, uint64_t offset, uint64_t length,
+               const std::atomic<bool>* cancel, std::string* error);
+
 // Writes `node` (header, then payload or children). With `deferMdat`, a
 // top-level "mdat" is held back and written right after the "moov" that
 // follows it (the header-first layout).
