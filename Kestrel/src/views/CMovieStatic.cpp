@@ -118,6 +118,11 @@ void CMovieStatic::ApplyZoom(float zoom, QPoint point, bool fullScreen) {
     port_->ApplyZoom(r, *moment_);
     zoom_ = zoom;
     port_->EndDrag();
+    // A step about the view's centre turns nothing, which draws nothing new:
+    // a still picture is drawn again at the new zoom.
+    if (port_->HoldsMovie() && port_->PlayState() != 2) {
+        port_->Repaint();
+    }
 }
 
 void CMovieStatic::ResetDrag() {
