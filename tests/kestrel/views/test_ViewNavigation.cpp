@@ -89,8 +89,10 @@ std::vector<double> Edges(const std::vector<double>& v, int half) {
 // (vertical) through the view's centre. The line is moved by a few pixels to
 // where the cell edges are the most regular, so that it runs through the
 // middle of a row (column) of cells, not along their boundary.
-double CellSize(const QImage& image, bool horizontal, int half = 120, int reach = 20) {
+double CellSize(const QImage& image, bool horizontal, int half = 0, int reach = 0) {
     const int centre = horizontal ? image.height() / 2 : image.width() / 2;
+    half = half > 0 ? half : std::min(image.width(), image.height()) * 3 / 10;
+    reach = reach > 0 ? reach : half / 6;
     double bestSpread = std::numeric_limits<double>::max();
     double size = 0.0;
     for (int d = -reach; d <= reach; d += 2) {
