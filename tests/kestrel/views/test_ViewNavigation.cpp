@@ -15,6 +15,7 @@
 #include <player/DisplayMode.h>
 
 #include <QColor>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -237,6 +238,19 @@ protected:
         QTest::mouseRelease(&video(), Qt::LeftButton, Qt::NoModifier, p, 200);
     }
 
+    // The view's pixels as the screen shows them now.
+    QImage OnScreen() {
+        const QPoint at = video().mapToGlobal(QPoint(0, 0));
+        return video()
+            .screen()
+            ->grabWindow(0, at.x(), at.y(), video().width(), video().height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static bool CornerBlack(const QImage& image) {
+        return QColor(image.pixel(6, 6)).valueF() < 0.1f;
+    }
+
     void SaveArtifact(const QImage& image, const char* name) {
         kestreltest::SaveArtifact(image,
                                   QStringLiteral("view_navigation_") + QString::fromLatin1(name));
@@ -285,20 +299,23 @@ TEST_F(ViewNavigation, TheSphereAndThePanoramaFollowThePointerAndKeepTheirPropor
     EXPECT_LT(QColor(capped.pixel(capped.width() / 3, 2)).valueF(), 0.15f);
 
     // The display mode command goes sphere -> round -> panorama; on a stopped
-    // movie each mode shows at once.
-    const qint64 passes = static_cast<player::CVideoWindow&>(video()).ScreenPasses();
+    // or paused movie each mode shows on screen at once (the round picture
+    // leaves the view's corners black, the sphere and the panorama fill them).
+    ASSERT_FALSE(CornerBlack(OnScreen()));
     Command(CmdDisplayMode);
     ASSERT_EQ(view().displayMode(), player::ModeFullFrame);
-    EXPECT_TRUE(WaitFor(
-        [&] { return static_cast<player::CVideoWindow&>(video()).ScreenPasses() > passes; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return CornerBlack(OnScreen()); }, 3000));
     const QImage round = Picture();
     SaveArtifact(round, "round");
     const QSize circle = LitExtent(round);
     EXPECT_NEAR(circle.width(), circle.height(), circle.height() / 20);
 
+    Command(CmdPlayPause);
+    Command(CmdPlayPause);
+    ASSERT_TRUE(WaitFor([&] { return playState() == 3; }, 3000));
     Command(CmdDisplayMode);
     ASSERT_EQ(view().displayMode(), player::ModePanorama);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(WaitFor([&] { return !CornerBlack(OnScreen()); }, 3000));
     start = Picture();
     SaveArtifact(start, "panorama");
     // One ring of the wheel is 0.895 as high as one sector is wide in the
