@@ -331,6 +331,18 @@ TEST_F(ViewNavigation, TheSphereAndThePanoramaFollowThePointerAndKeepTheirPropor
     EXPECT_GE(panBySmall, 96);
     EXPECT_LE(panBySmall, 132);
     EXPECT_NEAR(panByLarge, panBySmall, 4);
+
+    // Two-way split: each strip shows its half of the surrounding (180
+    // degrees of the wheel) across the whole width of the view.
+    Command(CmdDisplayMode);
+    ASSERT_EQ(view().displayMode(), player::ModeSplit);
+    QCoreApplication::processEvents();
+    const QImage split = Picture();
+    SaveArtifact(split, "split");
+    for (const int y : {split.height() / 4, split.height() * 3 / 4}) {
+        const double across = HueDiff(HueAt(split, 8, y), HueAt(split, split.width() - 9, y));
+        EXPECT_GT(std::fabs(across), 160.0) << y;
+    }
 }
 
 TEST_F(ViewNavigation, ALayoutChangeKeepsTheProportionsAndLeavingEnlargeReturnsToOneTimes) {
