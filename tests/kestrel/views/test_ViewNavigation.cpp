@@ -283,7 +283,8 @@ TEST_F(ViewNavigation, TheSphereAndThePanoramaFollowThePointerAndKeepTheirPropor
     // From the start again, a long drag down pushes the view up into the cap
     // without picture: it stops at the limit, and pushing on changes nothing.
     // (The sphere deflects a drag that the cap refuses toward the nearest free
-    // direction, so on its way the view may slide sideways by a few degrees.)
+    // direction; from the opened view that slides it sideways by about 5
+    // degrees before it stops.)
     Command(CmdViewReset);
     EXPECT_EQ(RowShift(opened, Picture()), 0);
     Drag(30, 0, 10);
