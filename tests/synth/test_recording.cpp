@@ -234,6 +234,17 @@ TEST(Recording, ChartColourConventions) {
             seen.push_back(c);
         }
     }
+    // The angle wheel: hue = azimuth; the value alternates from cell to cell
+    // of 5 degrees of azimuth by 5 degrees of polar angle (r = 0.8 lies at
+    // 91.3 degrees, r = 0.83 at 87.0).
+    const double deg = std::numbers::pi / 180.0;
+    EXPECT_EQ(synth::FisheyeWheelColor(0.8, 0.0), (synth::Rgb{255, 0, 0}));
+    EXPECT_EQ(synth::FisheyeWheelColor(0.8, 2.5 * deg), (synth::Rgb{255, 11, 0}));
+    EXPECT_EQ(synth::FisheyeWheelColor(0.8, 122.5 * deg), (synth::Rgb{0, 255, 11}));
+    EXPECT_EQ(synth::FisheyeWheelColor(0.8, 242.5 * deg), (synth::Rgb{11, 0, 255}));
+    EXPECT_EQ(synth::FisheyeWheelColor(0.8, 7.5 * deg), (synth::Rgb{140, 18, 0}));
+    EXPECT_EQ(synth::FisheyeWheelColor(0.83, 2.5 * deg), (synth::Rgb{140, 6, 0}));
+    EXPECT_EQ(synth::FisheyeWheelColor(1.01, 0.0), (synth::Rgb{0, 0, 0}));
     EXPECT_EQ(synth::FlatChartColor(0.25, 0.25), (synth::Rgb{255, 0, 0}));
     EXPECT_EQ(synth::FlatChartColor(0.75, 0.25), (synth::Rgb{0, 255, 0}));
     EXPECT_EQ(synth::FlatChartColor(0.25, 0.75), (synth::Rgb{0, 0, 255}));

@@ -32,6 +32,7 @@ const char kUsage[] =
     "  --crf N             x264 constant rate factor (default 23)\n"
     "  --grain N           luma noise of +-N levels per frame (camera-like bit rate)\n"
     "one file only:\n"
+    "  --chart sectors|wheel  main camera picture: sector chart or angle wheel\n"
     "  --no-gps0           no sensor box\n"
     "  --incomplete        sensor box cut short, no CSOEND trailer (power cut)\n"
     "  --bframes           B-frames\n"
@@ -243,6 +244,12 @@ int cmd_synth(int argc, char** argv) {
             if (!ParseInt(v, 0, 100, &ro.grain)) {
                 return Bad("grain", v);
             }
+        } else if (a == "--chart") {
+            const std::string chart = v;
+            if (chart != "sectors" && chart != "wheel") {
+                return Bad("chart", v);
+            }
+            ro.chart = chart == "wheel" ? synth::FisheyeChart::Wheel : synth::FisheyeChart::Sectors;
         } else if (a == "--preset") {
             ro.preset = co.preset = v;
         } else if (a == "--folders") {

@@ -82,6 +82,41 @@ Rgb FisheyeChartColor(double r, double azimuthRad) {
     return Shade(kHues[FisheyeSector(azimuthRad)], ring);
 }
 
+Rgb FisheyeWheelColor(double r, double azimuthRad) {
+    if (!(r >= 0.0) || r > 1.0) {
+        return {0, 0, 0};
+    }
+    const double azimuthDeg = NormaliseAzimuth(azimuthRad) * 180.0 / std::numbers::pi;
+    const double thetaDeg =
+        2.0 * std::acos(std::min(1.0, r / kWheelRadiusLaw)) * 180.0 / std::numbers::pi;
+    const int sector = static_cast<int>(azimuthDeg / kWheelStepDeg);
+    const int ring = static_cast<int>(thetaDeg / kWheelStepDeg);
+    const double value = (sector + ring) % 2 == 0 ? 1.0 : kWheelDarkValue;
+    // Hue at full saturation: one channel at the value, one rising or
+    // falling across each 60-degree span, one at 0.
+    const double h = std::fmod(azimuthDeg, 360.0) / 60.0;
+    const int span = std::min(5, static_cast<int>(h));
+    const double f = h - span;
+    auto level = [value](double x) { return static_cast<uint8_t>(std::lround(255.0 * value * x)); };
+    const uint8_t full = level(1.0);
+    const uint8_t rising = level(f);
+    const uint8_t falling = level(1.0 - f);
+    switch (span) {
+    case 0:
+        return {full, rising, 0};
+    case 1:
+        return {falling, full, 0};
+    case 2:
+        return {0, full, rising};
+    case 3:
+        return {0, falling, full};
+    case 4:
+        return {rising, 0, full};
+    default:
+        return {full, 0, falling};
+    }
+}
+
 Rgb FlatChartColor(double u, double v) {
     u = std::clamp(u, 0.0, 1.0);
     v = std::clamp(v, 0.0, 1.0);
@@ -105,7 +140,7 @@ Rgb FlatChartColor(double u, double v) {
 
 namespace detail {
 
-void RenderChart(Camera camera, int width, int height, uint32_t* pixels) {
+void RenderChart(Camera camera, int width, int height, uint32_t* pixels, FisheyeChart chart) {
     const size_t w = static_cast<size_t>(width);
     if (camera == Camera::Rear) {
         for (int y = 0; y < height; ++y) {
@@ -126,9 +161,15 @@ void RenderChart(Camera camera, int width, int height, uint32_t* pixels) {
             const double dx = x + 0.5 - cx;
             const double r = std::sqrt(dx * dx + dy * dy) / radius;
             // atan2(dx, -dy): 0 towards the top edge, growing clockwise on screen.
+            const double azimuth = std::atan2(dx, -dy);
+            const Rgb c = chart == FisheyeChart::Wheel ? FisheyeWheelColor(r, azimuth)
+                                                       : FisheyeChartColor(r, azimuth);
             pixels[static_cast<size_t>(y) * w + static_cast<size_t>(x)] =
-                r > 1.0 ? 0xFF000000u : Pack(FisheyeChartColor(r, std::atan2(dx, -dy)));
+                r > 1.0 ? 0xFF000000u : Pack(c);
         }
+    }
+    if (chart == FisheyeChart::Wheel) {
+        return;
     }
     // Sector numbers in the outer ring, 9 degrees past each sector's start.
     const int scale = std::max(1, static_cast<int>(std::lround(2.0 * radius * 0.05 / 7.0)));

@@ -286,7 +286,7 @@ private:
         const int w = o_.width, h = o_.height;
         const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
         std::vector<uint32_t> rgb(count);
-        detail::RenderChart(o_.camera, w, h, rgb.data());
+        detail::RenderChart(o_.camera, w, h, rgb.data(), o_.chart);
 
         FramePtr base(av_frame_alloc());
         base->format = AV_PIX_FMT_YUV420P;

@@ -47,7 +47,8 @@ inline uint32_t Pack(Rgb c) {
 }
 
 // The chart without the frame-code box (labels included).
-void RenderChart(Camera camera, int width, int height, uint32_t* pixels);
+void RenderChart(Camera camera, int width, int height, uint32_t* pixels,
+                 FisheyeChart chart = FisheyeChart::Sectors);
 // Overlays the frame-code box of `index` on a rendered chart.
 void RenderCode(int width, int height, int index, uint32_t* pixels);
 

@@ -259,15 +259,12 @@ void OpeningSequence::OnViewReady(int) {
     for (int camera = 0; camera < 2; ++camera) {
         ops.SetPresentationRate(pc_.context(camera), 1); // single mode
     }
+    // Each view gives its context the mode and the view's aspect.
     const int mainMode = d.glAvailable() ? c.views[0]->preferredDisplayMode() : 2;
     c.views[0]->SetDisplayMode(mainMode);
     c.views[1]->SetDisplayMode(5);
     if (s.fileValid[0]) {
-        ops.SetDisplayMode(pc_.context(0), mainMode);
         ops.SetKeepAspect(pc_.context(0), d.windowState().keepAspect ? 1 : 0);
-    }
-    if (s.fileValid[1]) {
-        ops.SetDisplayMode(pc_.context(1), 5);
     }
 
     checkTimer_.stop();

@@ -4,6 +4,7 @@
 #include "playback/RecordingListPort.h"
 #include "shell/CKestrelDlg.h"
 #include "shell/CPanelHost.h"
+#include "shell/MainLayout.h"
 #include "skin/CSkinButton.h"
 #include "skin/CSkinSliderCtrl.h"
 #include "skin/SkinArt.h"
@@ -204,10 +205,17 @@ void PlaybackCommands::CloseMovies() {
 }
 
 void PlaybackCommands::SetEnlarge(bool on) {
-    for (CMovieStatic* view : pc_.dlg().children().views) {
+    CKestrelDlg& d = pc_.dlg();
+    for (CMovieStatic* view : d.children().views) {
         view->SetEnlarge(on);
+        // Leaving the enlarge state returns each view to 1x, so no zoom stays
+        // in the picture or in the view state a closing recording keeps.
+        if (!on && d.moment(view->camera()).zoom.load() != 1.0f) {
+            view->ApplyZoom(1.0f, ZoomResetCentre(view->size()), d.windowState().fullScreen);
+        }
     }
-    pc_.dlg().children().controller->SetButtonsVisible(!on);
+    // The pad's navigation buttons have nothing to do while clicks zoom.
+    d.children().controller->SetButtonsVisible(!on);
 }
 
 void PlaybackCommands::ExchangeViews(int camera) {
@@ -313,6 +321,8 @@ void PlaybackCommands::DisplayModeSwitch() {
     const int mode = NextDisplayMode(c.controller->displayMode(), d.glAvailable());
     c.views[0]->SetPreferredDisplayMode(mode);
     d.setUpdatesEnabled(false);
+    // The view gives its context the mode and the aspect and draws a still
+    // picture again; the layout then places it (the panorama is wider).
     c.views[0]->SetDisplayMode(mode);
     d.ApplyLayout();
     const bool holds = pc_.PlayState(0) != 0;
@@ -321,9 +331,6 @@ void PlaybackCommands::DisplayModeSwitch() {
     }
     RefreshButtons();
     d.layouter().RefreshMapWindow();
-    if (holds) {
-        pc_.ops().SetDisplayMode(pc_.context(0), mode);
-    }
     c.controller->EnableForDisplayMode(mode);
     d.setUpdatesEnabled(true);
 }

@@ -119,6 +119,7 @@ public:
     void OnGraphEvent() override;
     void OnViewDoubleClick(int camera) override;
     void OnPlayerStep(int message, std::int64_t lParam) override;
+    bool KeepAspect() const override { return state_.keepAspect; }
 
 signals:
     // The deferred start-up has run (the window is ready for the user).

@@ -181,36 +181,18 @@ void KestrelCommands::ClickZoom(int camera, QPoint point) {
     if (!view->enlarge()) {
         return;
     }
-    player::CMoment& m = d_.moment(camera);
-    ZoomRequest r;
-    r.displayMode = view->displayMode();
-    r.clientWidth = view->width();
-    r.clientHeight = view->height();
-    r.zoom = (m.zoom > 0.0f ? m.zoom : 1.0f) + 1.0f;
-    r.clickX = point.x();
-    r.clickY = point.y();
-    if (r.zoom > 3.0f) {
+    const float current = d_.moment(camera).zoom.load();
+    float zoom = (current > 0.0f ? current : 1.0f) + 1.0f;
+    if (zoom > 3.0f) {
         // Clicking cycles 1x, 2x, 3x, 1x; the reset zooms about the centre.
-        r.zoom = 1.0f;
-        const QPoint centre = ZoomResetCentre(view->size());
-        r.clickX = centre.x();
-        r.clickY = centre.y();
+        zoom = 1.0f;
+        point = ZoomResetCentre(view->size());
     }
-    r.fullScreen = d_.state_.fullScreen;
-    r.keepAspect = d_.state_.keepAspect;
-    CameraPort& port = d_.cameraPort(camera);
-    port.ApplyZoom(r, m);
-    view->SetZoomFactor(r.zoom);
-    port.EndDrag();
+    view->ApplyZoom(zoom, point, d_.state_.fullScreen);
 }
 
 void KestrelCommands::ToggleEnlarge() {
-    const bool on = !d_.children_.views[0]->enlarge();
-    for (CMovieStatic* view : d_.children_.views) {
-        view->SetEnlarge(on);
-    }
-    // The pad's navigation buttons have nothing to do while clicks zoom.
-    d_.children_.controller->SetButtonsVisible(!on);
+    d_.playback_->commands().SetEnlarge(!d_.children_.views[0]->enlarge());
 }
 
 void KestrelCommands::MapSwitch() {

@@ -32,10 +32,15 @@ void CMovieStatic::SetCamera(CameraPort* camera, player::CMoment* moment) {
     port_ = camera;
     moment_ = moment;
     logic_.SetCamera(camera, moment);
-    if (camera != nullptr) {
-        camera->SetViewSize(width(), height());
-    }
     inertia_.Bind(camera, moment, [this] { return displayMode_.load(); });
+    RefreshViewParameters();
+}
+
+void CMovieStatic::RefreshViewParameters() {
+    if (port_ != nullptr) {
+        const bool keepAspect = owner_ == nullptr || owner_->KeepAspect();
+        port_->RefreshViewParameters(displayMode_, width(), height(), keepAspect);
+    }
 }
 
 void CMovieStatic::SetVideoWindow(QWidget* video) {
@@ -57,6 +62,15 @@ void CMovieStatic::SetVideoWindow(QWidget* video) {
 void CMovieStatic::SetDisplayMode(int mode) {
     displayMode_ = mode;
     logic_.SetDisplayMode(mode);
+    if (port_ == nullptr || !port_->HoldsMovie()) {
+        return;
+    }
+    port_->SetDisplayMode(mode);
+    RefreshViewParameters();
+    // Playing, the next picture shows the new mode; a still one is drawn again.
+    if (port_->PlayState() != 2) {
+        port_->Repaint();
+    }
 }
 
 void CMovieStatic::SetHoldsMovie(bool holds, bool otherHolds) {
@@ -86,6 +100,29 @@ void CMovieStatic::SetSunken(bool sunken) {
 void CMovieStatic::SetEnlarge(bool on) {
     enlarge_ = on;
     ApplyCursor();
+}
+
+void CMovieStatic::ApplyZoom(float zoom, QPoint point, bool fullScreen) {
+    if (port_ == nullptr || moment_ == nullptr) {
+        return;
+    }
+    ZoomRequest r;
+    r.displayMode = displayMode_;
+    r.clientWidth = width();
+    r.clientHeight = height();
+    r.clickX = point.x();
+    r.clickY = point.y();
+    r.zoom = zoom;
+    r.fullScreen = fullScreen;
+    r.keepAspect = owner_ == nullptr || owner_->KeepAspect();
+    port_->ApplyZoom(r, *moment_);
+    zoom_ = zoom;
+    port_->EndDrag();
+    // A step about the view's centre turns nothing, which draws nothing new:
+    // a still picture is drawn again at the new zoom.
+    if (port_->HoldsMovie() && port_->PlayState() != 2) {
+        port_->Repaint();
+    }
 }
 
 void CMovieStatic::ResetDrag() {
@@ -208,29 +245,29 @@ void CMovieStatic::paintEvent(QPaintEvent*) {
 }
 
 void CMovieStatic::resizeEvent(QResizeEvent* event) {
+    // The cameras take the new proportions before the video window draws at
+    // its new size.
+    RefreshViewParameters();
     if (video_ != nullptr) {
         video_->setGeometry(rect());
-    }
-    if (port_ != nullptr) {
-        port_->SetViewSize(width(), height());
     }
     QWidget::resizeEvent(event);
 }
 
 void CMovieStatic::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        logic_.Press(event->position().toPoint());
+        logic_.Press(event->position().toPoint(), static_cast<qint64>(event->timestamp()));
     }
 }
 
 void CMovieStatic::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        logic_.Release(event->position().toPoint());
+        logic_.Release(event->position().toPoint(), static_cast<qint64>(event->timestamp()));
     }
 }
 
 void CMovieStatic::mouseMoveEvent(QMouseEvent* event) {
-    logic_.Move(event->position().toPoint());
+    logic_.Move(event->position().toPoint(), static_cast<qint64>(event->timestamp()));
 }
 
 void CMovieStatic::mouseDoubleClickEvent(QMouseEvent* event) {

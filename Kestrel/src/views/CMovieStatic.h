@@ -39,6 +39,8 @@ public:
     void SetVideoWindow(QWidget* video);
     QWidget* videoWindow() const { return video_; }
 
+    // The view's display mode; a camera holding a movie shows it at once,
+    // also when stopped or paused (the still picture is drawn again).
     void SetDisplayMode(int mode);
     int displayMode() const { return displayMode_; }
     void SetPreferredDisplayMode(int mode) { preferredMode_ = mode; }
@@ -54,6 +56,16 @@ public:
     bool enlarge() const { return enlarge_; }
     float zoomFactor() const { return zoom_; }
     void SetZoomFactor(float zoom) { zoom_ = zoom; }
+    // A zoom step of the enlarge state: the camera's record takes the factor
+    // (1, 2 or 3) and the view turns or pans toward the point (client pixels),
+    // then the drag ends.
+    void ApplyZoom(float zoom, QPoint point, bool fullScreen);
+
+    // Tells the camera the view's client size, display mode and the main
+    // window's keep-aspect flag. Runs whenever the view is re-sized, given a
+    // camera or a new display mode; call it after anything else that changes
+    // how the camera draws into the view.
+    void RefreshViewParameters();
 
     // Kills the click timers, clears the drag record and ends the drag.
     void ResetDrag();

@@ -1,9 +1,16 @@
 // What the movie views, their inertia threads, the controller pad and the
 // main window ask of one camera's player context. The player contexts
 // implement it; until a recording is open the main window hands out a camera
-// without a movie, which refuses every drag. Drag, EndDrag, ResetView and
+// without a movie, which refuses every drag. DragBy, EndDrag, ResetView and
 // Repaint may be called from the inertia and pad threads: implementations
 // take the context's lock.
+//
+// Every drag is a series of DragBy calls closed by EndDrag: a mouse move is
+// one DragBy with the movement since the previous mouse message, then
+// EndDrag; a pad step is a 30-pixel DragBy, then EndDrag; a fling passes its
+// accumulated amounts every 30 ms and ends the drag once when it dies out.
+// The sphere measures each DragBy from the orientation of the last EndDrag;
+// the other modes add every DragBy to their offsets.
 #pragma once
 
 #include <player/CMoment.h>
@@ -31,14 +38,20 @@ public:
     virtual int PlayState() const = 0;
     // -4, -2, 1, 2, 4 (1 normal speed).
     virtual int SpeedCode() const = 0;
-    // Turns the view by a pixel movement since the drag began; false when refused.
+    // Turns the view by a pixel movement, keeping only its larger axis (equal
+    // magnitudes keep the horizontal one); false when refused.
     virtual bool DragBy(int dx, int dy) = 0;
     // Commits the drag: the next one starts from the current view.
     virtual void EndDrag() = 0;
     virtual void ResetView() = 0;
     virtual void Repaint() = 0;
-    // The view's client size changed (a drag is scaled by the view's height).
-    virtual void SetViewSize(int width, int height) {}
+    // The context shows the main camera in display mode 1 to 4, or the flat
+    // view (5).
+    virtual void SetDisplayMode(int mode) {}
+    // The view was re-sized, re-placed or given a new display mode: drags are
+    // scaled by the client height from now on, and the cameras take the
+    // client size as their aspect (modes 1 and 2 also the keep-aspect flag).
+    virtual void RefreshViewParameters(int displayMode, int width, int height, bool keepAspect) {}
     // Applies the stored 2D zoom and pan again (the window was restored).
     virtual void ReapplyZoom() {}
     virtual void Play() {}

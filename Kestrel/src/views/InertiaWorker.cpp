@@ -22,7 +22,7 @@ bool InertiaStep(player::CMoment& m, int displayMode) {
     if (displayMode == 4) {
         m.velocityY = 0;
         m.accumY = 0;
-        m.accumX /= 2;
+        m.accumX = m.accumX / 2;
     }
     return true;
 }
@@ -81,6 +81,8 @@ void InertiaWorker::Run() {
             lock.unlock();
             const bool going = InertiaStep(*moment, mode);
             if (going) {
+                // The sphere measures the amounts from the orientation of the
+                // release, so they accumulate; the panorama adds each step.
                 camera->DragBy(moment->accumX, moment->accumY);
             } else {
                 camera->EndDrag();

@@ -1,8 +1,8 @@
 // The fling inertia of a movie view: a thread that, once resumed, keeps
-// turning the view every 30 ms with the last velocity decaying by 0.99 per
-// step, until the velocity has fallen to 3 pixels per step or less; then it
-// ends the drag and waits for the next fling. The panorama only scrolls
-// sideways, at half the accumulated amount.
+// turning the view every 30 ms by the accumulated amounts of the last
+// velocity, which decays by 0.99 per step, until the velocity has fallen to 3
+// pixels per step or less; then it ends the drag once and waits for the next
+// fling. The panorama only scrolls sideways, at half the accumulated amount.
 #pragma once
 
 #include <player/CMoment.h>

@@ -20,21 +20,25 @@ bool IsFling(QPoint press, QPoint release, int velocityX, int velocityY) {
     return cosine > 0.8660254;
 }
 
-void MovieMouseLogic::Move(QPoint p) {
+void MovieMouseLogic::Move(QPoint p, qint64 timeMs) {
     if (!inputEnabled_) {
         return;
     }
     if (buttonDown_ && !skipNextMove_ && displayMode_ >= 3 && displayMode_ <= 5 &&
         moment_ != nullptr) {
-        moment_->velocityX = std::clamp(p.x() - last_.x(), -kVelocityLimit, kVelocityLimit);
-        moment_->velocityY = std::clamp(p.y() - last_.y(), -kVelocityLimit, kVelocityLimit);
-        // The drag is measured from the press point: the context turns the
-        // committed view by the whole movement so far, so the picture follows
-        // the pointer. The panorama turns only sideways.
-        const int dx = p.x() - press_.x();
-        const int dy = displayMode_ == 4 ? 0 : p.y() - press_.y();
-        if (camera_ != nullptr && !camera_->DragBy(dx, dy)) {
-            moment_->Clear();
+        const int dx = p.x() - last_.x();
+        const int dy = p.y() - last_.y();
+        moment_->velocityX = std::clamp(dx, -kVelocityLimit, kVelocityLimit);
+        moment_->velocityY = std::clamp(dy, -kVelocityLimit, kVelocityLimit);
+        lastMoveMs_ = timeMs;
+        // Each message drags by the movement since the previous one and
+        // commits it, so the split, round and panorama offsets (which add
+        // every drag) and the sphere (which measures each drag from the last
+        // commit) all follow the pointer. The panorama turns only sideways.
+        if (camera_ != nullptr) {
+            if (!camera_->DragBy(dx, displayMode_ == 4 ? 0 : dy)) {
+                moment_->Clear();
+            }
             camera_->EndDrag();
         }
     }
@@ -42,7 +46,7 @@ void MovieMouseLogic::Move(QPoint p) {
     skipNextMove_ = false;
 }
 
-void MovieMouseLogic::Press(QPoint p) {
+void MovieMouseLogic::Press(QPoint p, qint64 timeMs) {
     if (!inputEnabled_) {
         return;
     }
@@ -50,6 +54,7 @@ void MovieMouseLogic::Press(QPoint p) {
     buttonDown_ = true;
     press_ = p;
     last_ = p;
+    lastMoveMs_ = timeMs;
     if (!doubleGuard_) {
         if (displayMode_ == 3 || displayMode_ == 4) {
             actions_.ShowHandCursor(true);
@@ -70,7 +75,7 @@ void MovieMouseLogic::Press(QPoint p) {
     actions_.Capture(true);
 }
 
-void MovieMouseLogic::Release(QPoint p) {
+void MovieMouseLogic::Release(QPoint p, qint64 timeMs) {
     if (!inputEnabled_) {
         return;
     }
@@ -83,8 +88,14 @@ void MovieMouseLogic::Release(QPoint p) {
         if (camera_ != nullptr) {
             camera_->EndDrag();
         }
-        const int vx = moment_ != nullptr ? moment_->velocityX : 0;
-        const int vy = moment_ != nullptr ? moment_->velocityY : 0;
+        if (moment_ != nullptr && timeMs - lastMoveMs_ > kHeldStillMs) {
+            // No move arrived for a while: the pointer stood still, whatever
+            // its last move was.
+            moment_->velocityX = 0;
+            moment_->velocityY = 0;
+        }
+        const int vx = moment_ != nullptr ? moment_->velocityX.load() : 0;
+        const int vy = moment_ != nullptr ? moment_->velocityY.load() : 0;
         const bool still = std::abs(vx) <= kStillVelocity && std::abs(vy) <= kStillVelocity;
         if (still) {
             actions_.StartTimer(kTimerClick, doubleClickMs_);

@@ -1,9 +1,11 @@
 // The mouse rules of a movie view, without the window: drags in display modes
-// 3 to 5 (panorama turns only sideways), the velocity record for flings, the
-// fling test (release direction within 30 degrees of the last velocity), and
-// the click / double-click timers 200 (press), 201 (single click) and 202
-// (double-click guard). The window feeds it events and carries out its
-// requests through MouseActions.
+// 3 to 5 (each mouse message turns the view by the movement since the
+// previous one, then ends the drag; the panorama turns only sideways), the
+// velocity record for flings, the fling test (release direction within 30
+// degrees of the last velocity, and the pointer still moving when released),
+// and the click / double-click timers 200 (press), 201 (single click) and 202
+// (double-click guard). The window feeds it events, with their time stamps in
+// milliseconds, and carries out its requests through MouseActions.
 #pragma once
 
 #include <player/CMoment.h>
@@ -41,6 +43,9 @@ public:
     static constexpr int kVelocityLimit = 100;
     static constexpr int kStillVelocity = 3;
     static constexpr int kDoubleGuardMs = 500;
+    // A pointer that sent no move for this long before the release was held
+    // still: the velocity of its last move is stale and starts no fling.
+    static constexpr int kHeldStillMs = 100;
 
     MovieMouseLogic(MouseActions& actions, int doubleClickMs)
         : actions_(actions), doubleClickMs_(doubleClickMs) {}
@@ -54,9 +59,9 @@ public:
     void SetInputEnabled(bool enabled) { inputEnabled_ = enabled; }
     void SkipNextMove() { skipNextMove_ = true; }
 
-    void Move(QPoint p);
-    void Press(QPoint p);
-    void Release(QPoint p);
+    void Move(QPoint p, qint64 timeMs = 0);
+    void Press(QPoint p, qint64 timeMs = 0);
+    void Release(QPoint p, qint64 timeMs = 0);
     void DoubleClick();
     void TimerFired(int id);
     // Kills the click timers, clears the drag record and ends the drag.
@@ -80,6 +85,7 @@ private:
     QPoint press_;
     QPoint last_;
     QPoint release_;
+    qint64 lastMoveMs_ = 0; // time stamp of the last move (or the press)
 };
 
 } // namespace kestrel

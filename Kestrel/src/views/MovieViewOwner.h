@@ -1,6 +1,7 @@
 // What a movie view calls on its owner, the main window: the context menu,
 // the click zoom, the end and ready reports of its player context, the
-// fallback player's events, and the double-click routine.
+// fallback player's events, the double-click routine, and the keep-aspect
+// flag the view hands its camera.
 #pragma once
 
 #include <QPoint>
@@ -20,6 +21,9 @@ public:
     // Step mode of the camera's context: UM_STEP_FRAME (lParam = frame) or
     // UM_STEP_END (lParam = frame count).
     virtual void OnPlayerStep(int message, std::int64_t lParam) {}
+    // The main window's keep-aspect flag (off only while a still picture is
+    // captured): the split and round views letterbox the picture while it is on.
+    virtual bool KeepAspect() const { return true; }
 };
 
 } // namespace kestrel

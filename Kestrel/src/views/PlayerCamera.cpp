@@ -3,8 +3,15 @@
 namespace kestrel {
 
 bool PlayerCamera::DragBy(int dx, int dy) {
-    const float zoom = moment_.zoom > 0.0f ? moment_.zoom : 1.0f;
-    return player::DragView(*this, moment_, zoom, clientHeight_.load(), false, dx, dy);
+    const float recorded = moment_.zoom.load();
+    const float zoom = recorded > 0.0f ? recorded : 1.0f;
+    // Mouse, fling and pad drags turn along their larger axis only.
+    return player::DragView(*this, moment_, zoom, clientHeight_.load(), true, dx, dy);
+}
+
+void PlayerCamera::RefreshViewParameters(int displayMode, int width, int height, bool keepAspect) {
+    clientHeight_ = height;
+    player::RefreshViewParameters(*this, displayMode, width, height, keepAspect);
 }
 
 void PlayerCamera::ApplyZoom(const ZoomRequest& r, player::CMoment& moment) {

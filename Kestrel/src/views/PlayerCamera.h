@@ -21,7 +21,8 @@ public:
                  player::CMoment& moment)
         : ctx_(context), ops_(ops), moment_(moment) {}
 
-    void SetViewSize(int, int height) override { clientHeight_ = height; }
+    void SetDisplayMode(int mode) override { ops_.SetDisplayMode(ctx_, mode); }
+    void RefreshViewParameters(int displayMode, int width, int height, bool keepAspect) override;
     void ApplyZoom(const ZoomRequest& request, player::CMoment& moment) override;
 
     bool HoldsMovie() const override { return ctx_.playState.load() != 0; }

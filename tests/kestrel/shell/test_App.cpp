@@ -43,7 +43,7 @@ TEST(App, ACameraWithoutAMovieRefusesDrags) {
     player::CMoment moment;
     moment.velocityX = 40;
     PlayerCamera camera(context, ops, moment);
-    camera.SetViewSize(732, 411);
+    camera.RefreshViewParameters(3, 732, 411, true);
     EXPECT_FALSE(camera.HoldsMovie());
     EXPECT_EQ(camera.PlayState(), 0);
     // Not usable: the drag is refused and the record cleared (a fling stops).

@@ -106,12 +106,16 @@ TEST_F(MovieView, DragsFollowThePointerAndThePanoramaOnlySideways) {
         camera.drags.clear();
         logic.SetDisplayMode(mode);
         logic.Press(QPoint(100, 100));
+        const int endsAtPress = camera.endDrags;
         logic.Move(QPoint(110, 120));
         logic.Move(QPoint(130, 150));
         logic.Release(QPoint(130, 150));
+        // Each move drags by the movement since the previous message, then
+        // ends the drag.
         ASSERT_EQ(camera.drags.size(), 2u) << mode;
-        EXPECT_EQ(camera.drags[1].dx, 30) << mode;
-        EXPECT_EQ(camera.drags[1].dy, mode == player::ModePanorama ? 0 : 50) << mode;
+        EXPECT_EQ(camera.drags[1].dx, 20) << mode;
+        EXPECT_EQ(camera.drags[1].dy, mode == player::ModePanorama ? 0 : 30) << mode;
+        EXPECT_EQ(camera.endDrags - endsAtPress, 3) << mode; // two moves and the release
         EXPECT_EQ(moment.velocityX, 20);
         EXPECT_EQ(moment.velocityY, 30);
     }
@@ -165,6 +169,16 @@ TEST_F(MovieView, FlingNeedsSpeedAndTheDirectionOfTheLastMovement) {
     logic.Release(QPoint(5, 0));
     EXPECT_EQ(actions.flings, 1);
     EXPECT_EQ(actions.started.back(), kTimerClick);
+    // A pointer held still before the release starts none either, however fast
+    // its last move was; one released while moving does.
+    for (const int held : {0, MovieMouseLogic::kHeldStillMs + 1}) {
+        logic.Press(QPoint(0, 0), 1000);
+        logic.Move(QPoint(60, 0), 1010);
+        logic.Move(QPoint(80, 0), 1020);
+        logic.Release(QPoint(80, 0), 1020 + held);
+    }
+    EXPECT_EQ(actions.flings, 2);
+    EXPECT_EQ(moment.velocityX, 0);
 }
 
 TEST_F(MovieView, ClickZoomsButADoubleClickDoesNot) {

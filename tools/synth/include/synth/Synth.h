@@ -82,6 +82,11 @@ struct SensorOptions {
 // The matrix that turns the chart's RGB into the stream's Y'CbCr.
 enum class ColorMatrix { Bt601, Bt709 };
 
+// The picture of the main camera: the sector chart (FisheyeChartColor) or the
+// angle wheel (FisheyeWheelColor), whose colour follows the angle around the
+// centre, so that a turned or shifted view is readable along any row.
+enum class FisheyeChart { Sectors, Wheel };
+
 struct RecordingOptions {
     Camera camera = Camera::Main;
     int width = 256; // main camera: square is usual; rear: 16:9 is usual
@@ -108,6 +113,7 @@ struct RecordingOptions {
     bool fullRange = false; // Y'CbCr 0..255 instead of 16..235 / 16..240
     bool colorTags = true;  // false: the stream names neither its matrix nor its range
                             // (a player then guesses from the picture height)
+    FisheyeChart chart = FisheyeChart::Sectors; // the main camera's picture
     SensorOptions sensor;
 };
 
@@ -197,6 +203,19 @@ struct Rgb {
 Rgb FisheyeChartColor(double r, double azimuthRad);
 int FisheyeRing(double r);            // 0..3, or -1 outside the circle
 int FisheyeSector(double azimuthRad); // 0..7
+
+// Main camera angle wheel, with r and azimuthRad as for FisheyeChartColor:
+// the hue is the azimuth (0 degrees red, 120 green, 240 blue), at full
+// saturation; the value alternates between 1 and kWheelDarkValue in a
+// checkerboard of kWheelStepDeg cells: azimuth sectors, and rings whose edges
+// lie where r = kWheelRadiusLaw * cos(k * kWheelStepDeg / 2), that is every
+// kWheelStepDeg of the polar angle theta in r = kWheelRadiusLaw * cos(theta / 2)
+// (the law of a fisheye whose circle ends about 58 degrees from the zenith).
+// Black outside the circle; no labels.
+constexpr double kWheelStepDeg = 5.0;
+constexpr double kWheelRadiusLaw = 1.144;
+constexpr double kWheelDarkValue = 0.55;
+Rgb FisheyeWheelColor(double r, double azimuthRad);
 
 // Rear camera chart: u = x / width (0 left .. 1 right), v = y / height (0 top
 // .. 1 bottom). Quadrants: top-left red, top-right green, bottom-left blue,
