@@ -171,7 +171,7 @@ TEST(FolderScan, AtMost999ItemsPerFolder) {
 TEST(FolderScan, AtMost999RecordingFoldersOnAMedium) {
     TempDir dir;
     for (int i = 0; i < 1000; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "20240101_%03d", i);
         char file[32];
         std::snprintf(file, sizeof file, "%03d_100000A_M.MP4", i);
