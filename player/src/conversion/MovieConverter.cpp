@@ -81,6 +81,9 @@ class ScratchFile {
 public:
     ~ScratchFile() {
         if (io_ != nullptr) {
+            // The context does not own its buffer (which it may have
+            // replaced): it is freed here, then the context.
+            av_freep(&io_->buffer);
             avio_context_free(&io_);
         }
         if (fd_ >= 0) {

@@ -127,9 +127,9 @@ TEST_F(FileManagerInMainWindow, StartUpSourceLayoutsFiltersAndBrowse) {
         auto* dialog = qobject_cast<CSourceOpenDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         dialogSeen = true;
-        // The file manager was emptied before the dialog showed.
-        EXPECT_EQ(filer->RowCount(), 0);
-        EXPECT_TRUE(filer->tree()->Children(kNoItem).empty());
+        // While the dialog is open the file manager still shows its source.
+        EXPECT_EQ(filer->RowCount(), 3);
+        EXPECT_FALSE(filer->tree()->Children(kNoItem).empty());
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
     QTest::mouseClick(dlg->children().bottomButtons[BtnBrowse], Qt::LeftButton);
