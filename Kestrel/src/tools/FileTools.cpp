@@ -157,6 +157,9 @@ void FileTools::Csv() {
     }
     const playcore::RecordingList list = filer->CollectRecordings();
     if (list.empty()) {
+        // Nothing left to export from this source until it is opened again.
+        d_.playback().state().csvAvailable = false;
+        d_.playback().RefreshButtons();
         d_.prompts().ShowMessage(&d_, ui, ui.Text(playcore::kCsvTextNoRecordings),
                                  QStringLiteral("ERROR"), MB_OK);
         return;
@@ -494,6 +497,11 @@ void FileTools::ReloadAfterDelete() {
     if (filer != nullptr && filer->sourceKind() != playcore::SourceKind::File) {
         pc.state().currentIndex = -1;
         filer->ReloadSource();
+        // A card whose last recording went has nothing left to export.
+        if (filer->sourceKind() == playcore::SourceKind::Removable && filer->fullList().empty()) {
+            pc.state().csvAvailable = false;
+            pc.RefreshButtons();
+        }
     }
     if (d_.tools().running()) {
         d_.tools().job().SetSucceeded();
