@@ -39,7 +39,6 @@ private:
     void Csv();
     void Join();
     void Delete();
-    void Snapshot();
     // Stops playback and closes both movies, so no file is open while a tool
     // reads, writes or moves it.
     void ReleaseMovies();
