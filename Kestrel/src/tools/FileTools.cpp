@@ -22,6 +22,7 @@
 #include <playcore/MultiMovie.h>
 #include <playcore/RecordingNames.h>
 #include <playcore/Settings.h>
+#include <playcore/UiText.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,8 +83,9 @@ bool MoveToTrash(const std::string& path) {
 
 } // namespace
 
-QString FileTools::PermanentDeleteQuestion(const QString& fileName) {
-    return QStringLiteral("ごみ箱に移動できません。\n%1\n完全に削除しますか？").arg(fileName);
+QString FileTools::PermanentDeleteQuestion(const UiResources& ui, const QString& fileName) {
+    QString text = ui.Text(playcore::kUiTextPermanentDelete);
+    return text.replace(QStringLiteral("%s"), fileName);
 }
 
 bool FileTools::OnCommand(int commandId) {
@@ -474,7 +476,7 @@ void FileTools::ReloadAfterDelete() {
             for (const playcore::RecordingDescriptor& d : untrashable) {
                 const std::string& name = d.mainName.empty() ? d.rearName : d.mainName;
                 const int answer = d_.prompts().ShowMessage(
-                    &d_, d_.ui(), PermanentDeleteQuestion(QString::fromStdString(name)),
+                    &d_, d_.ui(), PermanentDeleteQuestion(d_.ui(), QString::fromStdString(name)),
                     d_.ui().Text(kTextConfirm), MB_OKCANCEL);
                 if (answer != IDOK) {
                     continue;

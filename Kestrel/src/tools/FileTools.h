@@ -21,6 +21,7 @@
 namespace kestrel {
 
 class CKestrelDlg;
+class UiResources;
 
 class FileTools {
 public:
@@ -33,7 +34,7 @@ public:
 
     // Text of the question asked before a recording that cannot go to the
     // trash is deleted for good.
-    static QString PermanentDeleteQuestion(const QString& fileName);
+    static QString PermanentDeleteQuestion(const UiResources& ui, const QString& fileName);
 
 private:
     void Csv();

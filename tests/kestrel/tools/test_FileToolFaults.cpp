@@ -314,7 +314,9 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
     auto dlg = Start();
     const auto card = Fingerprint(source_);
     const std::string name = dlg->children().filer->DisplayedAt(0)->mainName;
-    const QString question = FileTools::PermanentDeleteQuestion(QString::fromStdString(name));
+    // The question as the user reads it (text 212 with the file's name).
+    const QString question = QStringLiteral("ごみ箱に移動できません。\n%1\n完全に削除しますか？")
+                                 .arg(QString::fromStdString(name));
 
     struct Case {
         int answer;
@@ -349,8 +351,9 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
     Click(*dlg, BtnDelete);
     ASSERT_TRUE(ToolEnded(*dlg));
     EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(kTextDeleteFailed)); }));
-    EXPECT_TRUE(prompts_.Saw(FileTools::PermanentDeleteQuestion(
-        QString::fromStdString(dlg->children().filer->DisplayedAt(0)->mainName))));
+    EXPECT_TRUE(
+        prompts_.Saw(QString::fromStdString(dlg->children().filer->DisplayedAt(0)->mainName) +
+                     QStringLiteral("\n完全に削除しますか？")));
     EXPECT_EQ(Fingerprint(source_), after);
     ASSERT_TRUE(sd.SetReadOnly(false));
     ExpectViewerWorks(*dlg);
