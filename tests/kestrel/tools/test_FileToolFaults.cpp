@@ -253,6 +253,7 @@ TEST_F(FileToolFaults, JoinIntoTheSourceFolderNeverReplacesASource) {
     }
     ASSERT_GE(joinedRow, 0);
     prompts_.messages.clear();
+    dlg->playback().commands().SetJoinForm(1); // the join form of a card source
     AnswerFolderPrompt(Folder());
     AnswerSelection({joinedRow});
     Click(*dlg, BtnJoin);
