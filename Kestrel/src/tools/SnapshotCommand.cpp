@@ -80,8 +80,10 @@ bool SnapshotCommand::Capture(int camera, const std::string& path) {
     }
     // The picture is drawn again off screen at the capture size, the view
     // covered meanwhile; the window on screen never takes that size.
+    // Hidden as the window had it (not as its parent has it: the camera not
+    // shown sits in a window that is never shown).
     const QRect placed = video->geometry();
-    const bool shown = video->isVisible();
+    const bool hidden = video->isHidden();
     view->SetCovered(true);
     video->hide();
     video->setGeometry(QRect(placed.topLeft(), size));
@@ -92,7 +94,7 @@ bool SnapshotCommand::Capture(int camera, const std::string& path) {
     video->setGeometry(placed);
     ops.SetAspect(ctx, placed.width(), placed.height());
     ops.SetKeepAspect(ctx, d_.windowState().keepAspect ? 1 : 0);
-    video->setVisible(shown);
+    video->setHidden(hidden);
     view->SetCovered(false);
     ops.Repaint(ctx);
     return saved;

@@ -157,6 +157,12 @@ TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
         EXPECT_EQ(shown, expected[camera]) << shots[static_cast<size_t>(camera)];
     }
     EXPECT_EQ(playcore::ReadSetting(dir_.path(), "FOLDERPATH", "SNAPSHOT_FOLDER"), Out().string());
+
+    // The rear camera's view, parked while the main camera is shown, shows
+    // its picture again once it is switched to.
+    Click(*dlg, BtnCamera);
+    ASSERT_TRUE(WaitFor([&] { return dlg->windowState().shownCamera == 1; }));
+    EXPECT_TRUE(views[1]->videoWindow()->isVisible());
 }
 
 // The sphere and the panorama are saved at their capture sizes, drawn for
