@@ -317,16 +317,19 @@ TEST_F(WindowStates, ScreenWakeDrawsTheCurrentFrameAgain) {
     {
         QDBusConnection viewer = QDBusConnection::connectToBus(address, QStringLiteral("viewer"));
         ASSERT_TRUE(dlg->displayWake().Listen(viewer));
-        bool woke = false;
-        QObject::connect(&dlg->displayWake(), &DisplayWakeWatcher::woke, [&woke] { woke = true; });
+        int wakes = 0;
+        QObject counting; // the count's connection ends with this block
+        QObject::connect(&dlg->displayWake(), &DisplayWakeWatcher::woke, &counting,
+                         [&wakes] { ++wakes; });
 
         // Going to sleep draws nothing; waking draws the paused frame again.
-        announce(true);
-        QTest::qWait(300);
+        // The bus keeps the order: once the wake is seen, the sleep before it
+        // has been seen too, and it woke nothing.
         const std::int64_t before = video->ScreenPasses();
-        EXPECT_FALSE(woke);
+        announce(true);
         announce(false);
-        ASSERT_TRUE(WaitFor([&] { return woke; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return wakes > 0; }, 5000));
+        EXPECT_EQ(wakes, 1);
         EXPECT_TRUE(WaitFor([&] { return video->ScreenPasses() > before; }, 5000));
         QDBusConnection::disconnectFromBus(QStringLiteral("viewer"));
     }
