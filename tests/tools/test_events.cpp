@@ -67,12 +67,14 @@ TEST(EventsCommand, ListsEveryTypeAFileCarries) {
     EXPECT_NE(j.find("\"walk\": \"frame\""), std::string::npos);
     EXPECT_NE(j.find("\"marker_switch\": true"), std::string::npos);
 
-    // The up-down curve and the parking impacts switched off.
+    // The front-back curve and the parking impacts switched off: the Y
+    // event is no longer taken by its axis, so its own flag 5 shows instead.
     r = testsupport::Run(
         {BuiltProgram("brivona-tool"), "events", "--off", "0", "--off", "5", path});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("5 events"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("6 events"), std::string::npos) << r.out;
     EXPECT_EQ(Count(r.out, "type  0"), 0u);
+    EXPECT_EQ(Count(r.out, "type  5"), 2u);
     EXPECT_EQ(Count(r.out, "type  7"), 0u);
 
     // Fewer frames than records: walked per record.

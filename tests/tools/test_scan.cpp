@@ -70,6 +70,49 @@ TEST(ToolClassify, TextAndJson) {
     EXPECT_EQ(r.exitCode, 2);
 }
 
+// For a file that exists, the verdict is the scan's: a recording cut short
+// (no trailer) is listed only with a complete partner of the other camera.
+TEST(ToolClassify, VerdictOfAnExistingFileFollowsTheScan) {
+    TempDir dir;
+    const fs::path folder = dir / "20240101_001";
+    Fake(folder / "001_100000A_M.MP4");
+    Fake(folder / "001_100000A_R.MP4");
+    Fake(folder / "002_100100A_M.MP4", false);
+    Fake(folder / "002_100100A_R.MP4");
+    Fake(folder / "003_100200A_M.MP4", false);
+    WriteFileBytes(folder / "004_100300A_M.MP4", std::string("\0\0\0\x18moov", 8));
+    const std::string tool = BuiltProgram("brivona-tool");
+    const std::string cut = "incomplete: it has no \"CSOEND\" trailer at its end";
+    struct Case {
+        const char* name;
+        std::string verdict;
+        const char* complete;
+    };
+    const Case cases[] = {
+        {"001_100000A_M.MP4", "listed: main-camera recording file", "True"},
+        {"002_100100A_M.MP4",
+         "listed with its partner 002_100100A_R.MP4, which is complete; this file itself is " + cut,
+         "False"},
+        {"003_100200A_M.MP4", "not listed: the file is " + cut, "False"},
+        {"004_100300A_M.MP4",
+         "not listed: the file is incomplete: it is shorter than the 260 bytes", "False"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        RunResult r = testsupport::Run({tool, "classify", path});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("\n  " + c.verdict), std::string::npos) << r.out;
+        r = testsupport::Run({tool, "classify", "--json", path});
+        EXPECT_EQ(JsonQuery(dir, r.out, "d[0]['complete']"), std::string(c.complete) + "\n");
+    }
+    // What the scan lists agrees.
+    const RunResult r = testsupport::Run({tool, "scan", "--json", folder.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(JsonQuery(dir, r.out, "[x['mainName'] for x in d['shown']]"),
+              "['001_100000A_M.MP4', '002_100100A_M.MP4']\n");
+}
+
 TEST(ToolScan, MediumTreeShownAndCollected) {
     TempDir dir;
     const fs::path card = dir / "CARD";

@@ -2,6 +2,7 @@
 // "why is my file not listed?".
 #include "RecordingJson.h"
 
+#include "playcore/MovieProbe.h"
 #include "playcore/OpenRegularFile.h"
 #include "playcore/RecordingNames.h"
 #include "playcore/TextEscape.h"
@@ -28,8 +29,9 @@ const char kUsage[] =
     "For each name (or path) prints the results of the viewer's name tests:\n"
     "camera, joined, main, rear, mainOrRear, recordingFile, folder, trigger, label,\n"
     "joinCount, stripped, base, and a verdict saying why it is or is not listed\n"
-    "(also when the file exists but cannot be read; --json adds exists and\n"
-    "readable). Names are printed escaped (\\n, \\xHH) in the text output.\n";
+    "(for an existing file also whether the scan takes it: readable and complete;\n"
+    "--json adds exists, readable and complete). Names are printed escaped\n"
+    "(\\n, \\xHH) in the text output.\n";
 
 const char kTriggerLetters[] = "AGMPSORTU"; // by code
 
@@ -93,9 +95,42 @@ std::string WhyUnreadable(const std::string& path, bool* exists) {
     return {};
 }
 
+// Why the scan does not take an existing file with a recording's name.
+const char* IncompleteReason(RecordingCompleteness c) {
+    switch (c) {
+    case RecordingCompleteness::TooShort:
+        return "it is shorter than the 260 bytes every recording starts with";
+    case RecordingCompleteness::NotMp4:
+        return "it does not start as an MP4 file (no \"ftyp\" box)";
+    case RecordingCompleteness::NoTrailer:
+        return "it has no \"CSOEND\" trailer at its end, so the recording was cut short "
+               "(as by a power loss while recording)";
+    default:
+        return "";
+    }
+}
+
+// The verdict of a name the scan would list, for the existing, readable file
+// behind it: the scan only starts from a complete file, and takes an
+// incomplete one only as the partner of a complete file of the other camera.
+std::string FileVerdict(const std::string& arg, const std::string& byName,
+                        RecordingCompleteness completeness) {
+    if (completeness == RecordingCompleteness::Complete) {
+        return byName;
+    }
+    const std::string why = IncompleteReason(completeness);
+    const std::string partner = FindPartnerFile(arg);
+    if (!partner.empty() && IsCompleteRecording(partner)) {
+        return "listed with its partner " + std::string(FileNamePart(partner)) +
+               ", which is complete; this file itself is incomplete: " + why;
+    }
+    return "not listed: the file is incomplete: " + why;
+}
+
 struct Row {
     std::string arg;
     bool exists = false;
+    bool complete = false;
     std::string unreadable;
     bool camera, joined, main, rear, mainOrRear, recordingFile, folder;
     int trigger;
@@ -125,6 +160,12 @@ Row Classify(const std::string& arg) {
     if (!r.unreadable.empty()) {
         r.verdict = "not listed: the file exists but cannot be read (" + r.unreadable +
                     "); by its name: " + r.verdict;
+    } else if (r.exists && r.recordingFile) {
+        const RecordingCompleteness c = CheckRecordingCompleteness(arg);
+        r.complete = c == RecordingCompleteness::Complete;
+        if (c != RecordingCompleteness::Unreadable) {
+            r.verdict = FileVerdict(arg, r.verdict, c);
+        }
     }
     return r;
 }
@@ -174,6 +215,7 @@ int cmd_classify(int argc, char** argv) {
             out.Key("base").String(r.base);
             out.Key("exists").Bool(r.exists);
             out.Key("readable").Bool(r.exists && r.unreadable.empty());
+            out.Key("complete").Bool(r.complete);
             out.Key("verdict").String(r.verdict);
             out.EndObject();
         } else {

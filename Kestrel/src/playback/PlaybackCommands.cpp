@@ -339,10 +339,12 @@ void PlaybackCommands::Flip(int camera) {
     KestrelChildren& c = pc_.dlg().children();
     CMovieStatic* view = c.views[static_cast<size_t>(camera)];
     player::PlayerContext& ctx = pc_.context(camera);
+    int flipped = 0;
     if (pc_.PlayState(camera) != 0) {
-        pc_.ops().ToggleFlip(ctx);
+        flipped = pc_.ops().ToggleFlip(ctx);
         pc_.ops().Repaint(ctx);
     }
+    pc_.state().flipped[static_cast<size_t>(camera)] = flipped != 0;
     view->update();
 }
 

@@ -47,6 +47,9 @@ struct PlaybackState {
     bool sliderThumbPress = false;
     // Commands.
     bool csvAvailable = false;
+    // The result of each camera's last ToggleFlip (main: turned by 180
+    // degrees, rear: mirrored), which the context menu's check marks show.
+    std::array<bool, 2> flipped{};
     bool joinForm = true;
     int sourceKind = 0;
     bool switchingCamera = false; // a camera switch waits for its new camera

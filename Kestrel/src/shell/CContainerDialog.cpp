@@ -21,6 +21,14 @@ void CContainerDialog::PlaceAt(const QRect& screenRect) {
     movedByUser_ = false;
 }
 
+void CContainerDialog::reject() {
+    const bool wasVisible = isVisible();
+    CSkinDialog::reject();
+    if (wasVisible && !isVisible()) {
+        emit closedByUser();
+    }
+}
+
 void CContainerDialog::moveEvent(QMoveEvent* event) {
     if (!placing_ && isVisible()) {
         savedRect_ = geometry();

@@ -18,6 +18,13 @@ public:
     void PlaceAt(const QRect& screenRect);
     QRect savedRect() const { return savedRect_; }
 
+    // Escape, or the window manager's close: the window hides itself.
+    void reject() override;
+
+signals:
+    // The user closed the window (not a hide by the program).
+    void closedByUser();
+
 protected:
     void moveEvent(QMoveEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;

@@ -46,6 +46,9 @@ namespace kestrel {
 
 namespace {
 
+// Timer 107 runs this long after the screen is reported on again.
+constexpr int kWakeRepaintDelayMs = 100;
+
 QIcon ApplicationIcon() {
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
@@ -91,6 +94,10 @@ bool CKestrelDlg::Initialise() {
     if (!CreateChildWindows(this, ui_, this, state_.shownCamera, children_)) {
         return false;
     }
+    // The user closing the map window switches the map off, so the switch
+    // and a later layout change find it as the user left it.
+    connect(children_.mapWindow, &CContainerDialog::closedByUser, this,
+            [this] { state_.mapEnabled = false; });
     children_.filer = new CFilerContainerDlg(children_.fileManager, ui_, serials_, this);
     children_.fileManager->SetContent(children_.filer);
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
@@ -132,11 +139,10 @@ bool CKestrelDlg::Initialise() {
     layouter_.ApplyWindowed();
     ApplyVolume(startup_.volume);
 
-    startup_.source =
-        playcore::ChooseStartupSource(playcore::ListRemovableDrives(),
-                                      [&session](std::string_view section, std::string_view key) {
-                                          return session.Read(section, key);
-                                      });
+    startup_.source = playcore::ChooseStartupSource(
+        listDrives_(), [&session](std::string_view section, std::string_view key) {
+            return session.Read(section, key);
+        });
 
     if (!startup_.settingsFileExisted) {
         startup_.settingsFileExisted = true;
@@ -163,8 +169,19 @@ bool CKestrelDlg::Initialise() {
         children_.filer->OpenSourceSoon(startup_.source.path, startup_.source.kind);
     }
     playback_->state().csvAvailable = startup_.source.kind == playcore::SourceKind::Removable;
+    // The join button's form follows the source kind from the start, as it
+    // does after every browse.
+    playback_->state().sourceKind = static_cast<int>(startup_.source.kind);
+    playback_->commands().SetJoinForm(static_cast<int>(startup_.source.kind));
     RefreshButtonStates();
     children_.movieWindow->setWindowTitle(ui_.Text(165));
+
+    // A screen that wakes from sleep may have lost what it showed.
+    wakeRepaint_.setSingleShot(true);
+    wakeRepaint_.setInterval(kWakeRepaintDelayMs);
+    connect(&wakeRepaint_, &QTimer::timeout, this, &CKestrelDlg::RepaintAfterWake);
+    connect(&displayWake_, &DisplayWakeWatcher::woke, this, [this] { wakeRepaint_.start(); });
+    displayWake_.Listen(QDBusConnection::systemBus());
 
     PostAppMessage(this, UM_DEFERRED_START, 0, 0);
     return true;
@@ -257,6 +274,20 @@ void CKestrelDlg::DeferredStart() {
     emit startedUp();
 }
 
+void CKestrelDlg::RepaintAfterWake() {
+    if (shutDown_ || !children_.created()) {
+        return;
+    }
+    update();
+    for (CMovieStatic* view : children_.views) {
+        view->update();
+    }
+    CameraPort& active = cameraPort(playback_->activeCamera());
+    if (active.HoldsMovie()) {
+        active.Repaint();
+    }
+}
+
 void CKestrelDlg::ShutDown() {
     if (shutDown_) {
         return;
@@ -264,6 +295,7 @@ void CKestrelDlg::ShutDown() {
     shutDown_ = true;
     state_.started = false;
     inet_.Stop();
+    wakeRepaint_.stop();
     if (map_) {
         map_->StopTester();
     }
@@ -367,6 +399,9 @@ void CKestrelDlg::CycleLayout() {
     state_.layout = next;
     layouter_.ApplyWindowed();
     layouter_.KeepWindowOnMonitor();
+    // Which buttons apply depends on the layout (the map switch in medium
+    // and large, for one): a new layout refreshes them.
+    RefreshButtonStates();
     update();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "net/CInetConnectionAsync.h"
+#include "shell/DisplayWakeWatcher.h"
 #include "shell/KestrelChildren.h"
 #include "shell/KestrelLayouter.h"
 #include "shell/WindowDragger.h"
@@ -16,14 +17,17 @@
 #include "views/MovieViewOwner.h"
 
 #include <playcore/RecordingDescriptor.h>
+#include <playcore/RemovableDrives.h>
 #include <playcore/StartupSource.h>
 #include <player/CMoment.h>
 #include <player/PlayerContext.h>
 #include <player/PlayerOps.h>
 
 #include <QBasicTimer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace kestrel {
@@ -59,6 +63,12 @@ public:
 
     // The initialisation sequence; false when it stopped early (no screen).
     bool Initialise();
+    // Where the start-up looks for a card: the system's removable drives,
+    // unless another lister is set before Initialise() (a machine without a
+    // card reader names a folder that stands for one).
+    void SetDriveLister(std::function<playcore::RemovableDrives()> lister) {
+        listDrives_ = std::move(lister);
+    }
 
     // Layout functions (commands 20 and the full-screen routine use them).
     void ApplyLayout();
@@ -88,6 +98,8 @@ public:
     SensorDisplays* sensorDisplays() const { return sensorDisplays_.get(); }
     StartupPrompts& prompts() { return prompts_; }
     CInetConnectionAsync& inet() { return inet_; }
+    // Reports the screen waking up (timer 107 then draws everything again).
+    DisplayWakeWatcher& displayWake() { return displayWake_; }
     // The update notice window, once a notice has been shown (else null).
     CUpdateDialog* updateDialog() const { return updateDialog_; }
     // The map page (through its wrap) and what is fed to it; null before
@@ -142,6 +154,8 @@ private:
     friend class KestrelCommands;
 
     void DeferredStart();
+    // Timer 107: the window and the current frame drawn again after a wake.
+    void RepaintAfterWake();
     void InitPlayerContexts();
     void InitMap();
 
@@ -156,6 +170,9 @@ private:
     std::unique_ptr<MapFeeder> mapFeed_;
     std::unique_ptr<MapDisplayFeed> mapDisplay_;
     KestrelStartup startup_;
+    std::function<playcore::RemovableDrives()> listDrives_ = [] {
+        return playcore::ListRemovableDrives();
+    };
     // Creation numbers of every recording descriptor of the process.
     playcore::SerialCounter serials_;
     std::array<player::CMoment, 2> moments_{};
@@ -173,6 +190,8 @@ private:
     std::unique_ptr<FilerListPort> filerPort_;
     std::unique_ptr<SensorDisplaysFeed> sensorFeed_;
     QBasicTimer idleTimer_; // timer 103
+    DisplayWakeWatcher displayWake_;
+    QTimer wakeRepaint_; // timer 107
     // The update check (started once by the deferred start-up) and its notice.
     CInetConnectionAsync inet_;
     CUpdateDialog* updateDialog_ = nullptr;

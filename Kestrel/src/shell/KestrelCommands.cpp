@@ -125,7 +125,7 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
 }
 
 void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
-    if (d_.waitState()) {
+    if (d_.waitState() || d_.playback_->transport().NearEndGuard()) {
         return;
     }
     const WindowState& s = d_.state_;
@@ -138,6 +138,8 @@ void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
     ms.clickedCamera = camera;
     ms.mainDisplayMode = d_.children_.views[0]->displayMode();
     ms.rearValid = d_.cameraPort(1).HoldsMovie();
+    ms.mainFlipped = d_.playback_->state().flipped[0];
+    ms.rearMirrored = d_.playback_->state().flipped[1];
     auto* menu = new CMovieMenu(&d_, d_.ui_, BuildMovieMenu(ms), s.fullScreen);
     if (menu->items().empty()) {
         delete menu;
@@ -201,6 +203,12 @@ void KestrelCommands::MapSwitch() {
         return;
     }
     if (s.layout == Layout::Small) {
+        // Whatever hid the window meanwhile (the user, a source that went
+        // away), the switch acts on what is on screen: one click shows a
+        // hidden map.
+        if (s.started && !d_.isMinimized()) {
+            s.mapEnabled = d_.children_.mapWindow->isVisible();
+        }
         s.mapEnabled = !s.mapEnabled;
         d_.layouter_.RefreshMapWindow();
         return;

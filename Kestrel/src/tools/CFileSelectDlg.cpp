@@ -95,15 +95,14 @@ void CFileSelectDlg::Layout() {
         place(convert_, 20, h - 40, 220, h - 20);
         total1009_->setGeometry(w - 250, h - 70, 120, 20);
         total1014_->setGeometry(w - 130, h - 70, 120, 20);
-        total1014_->show();
     } else {
         place(showAll_, 20, h - 70, 220, h - 50);
         place(selectAll_, 20, h - 40, 220, h - 20);
         total1009_->setGeometry(w - 130, h - 70, 120, 20);
-        // The rear total keeps the template's place and text in delete mode.
+        // The rear total keeps the template's place and its text in delete mode.
         total1014_->setGeometry(w - 250, h - 70, 120, 20);
-        total1014_->hide();
     }
+    total1014_->show();
     ok_->setGeometry(w - 130, h - 40, 120, 30);
 }
 

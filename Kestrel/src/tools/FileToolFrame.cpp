@@ -14,6 +14,8 @@
 
 #include <player/DisplayMode.h>
 
+#include <QApplication>
+
 namespace kestrel {
 
 void FileToolFrame::PlaceProgressBar() {
@@ -42,6 +44,8 @@ bool FileToolFrame::StartTool(ToolJob::Routine routine, std::function<void()> af
         EnableControls(true);
         return false;
     }
+    // The wait cursor, everywhere, for as long as the tool runs.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     d_.layouter().RefreshMapWindow();
     return true;
 }
@@ -50,6 +54,9 @@ void FileToolFrame::EndTool() {
     const bool wasRunning = running_;
     running_ = false;
     job_.End();
+    if (wasRunning) {
+        QApplication::restoreOverrideCursor();
+    }
     if (job_.TakeSucceeded()) {
         d_.prompts().ShowMessage(&d_, d_.ui(), d_.ui().Text(48), d_.ui().Text(49), MB_OK);
     }

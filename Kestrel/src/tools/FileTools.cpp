@@ -13,6 +13,7 @@
 #include "tools/CFileSelectDlg.h"
 #include "tools/FileToolFrame.h"
 #include "tools/FileToolNames.h"
+#include "tools/SnapshotCommand.h"
 #include "tools/TrashCan.h"
 #include "tools/UploadConversion.h"
 
@@ -22,6 +23,7 @@
 #include <playcore/MultiMovie.h>
 #include <playcore/RecordingNames.h>
 #include <playcore/Settings.h>
+#include <playcore/UiText.h>
 
 #include <QFileInfo>
 
@@ -39,7 +41,6 @@ constexpr int Cmd(int button) {
 
 constexpr int kTextJoinFailed = 95;
 constexpr int kTextDeleteFailed = 97;
-constexpr int kTextSnapshotFailed = 100;
 constexpr int kTextChooseBackupFolder = 102;
 constexpr int kTextFileExists = 93;
 constexpr int kTextJoinedExists = 183;
@@ -73,8 +74,9 @@ bool OverwritesASource(const std::string& out, const playcore::RecordingList& ch
 
 } // namespace
 
-QString FileTools::PermanentDeleteQuestion(const QString& fileName) {
-    return QStringLiteral("ごみ箱に移動できません。\n%1\n完全に削除しますか？").arg(fileName);
+QString FileTools::PermanentDeleteQuestion(const UiResources& ui, const QString& fileName) {
+    QString text = ui.Text(playcore::kUiTextPermanentDelete);
+    return text.replace(QStringLiteral("%s"), fileName);
 }
 
 bool FileTools::OnCommand(int commandId) {
@@ -93,7 +95,7 @@ bool FileTools::OnCommand(int commandId) {
         Delete();
         return true;
     case Cmd(BtnStill):
-        Snapshot();
+        SnapshotCommand(d_).Run();
         return true;
     default:
         return false;
@@ -148,6 +150,9 @@ void FileTools::Csv() {
     }
     const playcore::RecordingList list = filer->CollectRecordings();
     if (list.empty()) {
+        // Nothing left to export from this source until it is opened again.
+        d_.playback().state().csvAvailable = false;
+        d_.playback().RefreshButtons();
         d_.prompts().ShowMessage(&d_, ui, ui.Text(playcore::kCsvTextNoRecordings),
                                  QStringLiteral("ERROR"), MB_OK);
         return;
@@ -462,7 +467,7 @@ void FileTools::ReloadAfterDelete() {
             for (const playcore::RecordingDescriptor& d : untrashable) {
                 const std::string& name = d.mainName.empty() ? d.rearName : d.mainName;
                 const int answer = d_.prompts().ShowMessage(
-                    &d_, d_.ui(), PermanentDeleteQuestion(QString::fromStdString(name)),
+                    &d_, d_.ui(), PermanentDeleteQuestion(d_.ui(), QString::fromStdString(name)),
                     d_.ui().Text(kTextConfirm), MB_OKCANCEL);
                 if (answer != IDOK) {
                     continue;
@@ -496,6 +501,11 @@ void FileTools::ReloadAfterDelete() {
         if (!d_.tools().running()) {
             pc.opening().Request(false, true, true);
         }
+        // A card whose last recording went has nothing left to export.
+        if (filer->sourceKind() == playcore::SourceKind::Removable && filer->fullList().empty()) {
+            pc.state().csvAvailable = false;
+            pc.RefreshButtons();
+        }
     }
     if (d_.tools().running()) {
         d_.tools().job().SetSucceeded();
@@ -503,76 +513,6 @@ void FileTools::ReloadAfterDelete() {
         d_.prompts().ShowMessage(&d_, d_.ui(), d_.ui().Text(kTextDone), d_.ui().Text(kTextEnd),
                                  MB_OK);
     }
-}
-
-// ---------------------------------------------------------------------------
-// Snapshot
-
-void FileTools::Snapshot() {
-    PlaybackCoordinator& pc = d_.playback();
-    FileToolFrame& frame = d_.tools();
-    CFilerContainerDlg* filer = d_.children().filer;
-    if (frame.running() || filer == nullptr || !pc.state().movieLoaded) {
-        return;
-    }
-    const UiResources& ui = d_.ui();
-    // A playing movie (play state 2) is paused for the still.
-    if (pc.PlayState(pc.activeCamera()) == 2) {
-        pc.transport().PlayPause();
-    }
-    pc.DisableAllButtons();
-    const std::string folder =
-        PromptForFolder(&d_, ui, playcore::settings::kFolderPath,
-                        playcore::settings::kSnapshotFolder, ui.Text(kTextChooseBackupFolder));
-    enum class Result { Saved, Failed, Cancelled } result = Result::Cancelled;
-    if (!folder.empty()) {
-        const int row = std::max(0, filer->selectedRow());
-        const std::optional<playcore::RecordingDescriptor> rec = filer->DisplayedAt(row);
-        const int holder = pc.state().trackHolder >= 0 ? pc.state().trackHolder : 0;
-        player::PlayerContext& holderContext = pc.context(holder);
-        // The frame of the picture on screen, which is the one saved; the
-        // player's clock only when no picture is shown yet.
-        std::int64_t frameIndex = 0;
-        if (holderContext.initialized) {
-            frameIndex = player::ShownFrame(holderContext);
-            if (frameIndex < 0) {
-                frameIndex = pc.ops().GetPosition(holderContext);
-            }
-        }
-        const std::string name =
-            rec ? (rec->mainName.empty() ? rec->rearName : rec->mainName) : std::string();
-        const std::string mainPath = SnapshotPath(folder, name, rec ? rec->serial : 0, frameIndex);
-        std::error_code ec;
-        if (fs::is_directory(mainPath, ec)) {
-            result = Result::Failed;
-        } else if (Exists(mainPath) &&
-                   d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextFileExists),
-                                            ui.Text(kTextConfirm), MB_OKCANCEL) != IDOK) {
-            result = Result::Cancelled;
-        } else {
-            bool saved = false;
-            const std::string paths[2] = {mainPath, RearSnapshotPath(mainPath)};
-            for (int camera = 0; camera < 2; ++camera) {
-                player::PlayerContext& context = pc.context(camera);
-                if (context.initialized && pc.PlayState(camera) != 0 &&
-                    pc.ops().SaveSnapshot(context, paths[camera])) {
-                    saved = true;
-                }
-            }
-            result = saved ? Result::Saved : Result::Failed;
-            if (saved) {
-                ui.settings().Write(playcore::settings::kFolderPath,
-                                    playcore::settings::kSnapshotFolder, folder);
-            }
-        }
-    }
-    if (result == Result::Failed) {
-        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextSnapshotFailed), QStringLiteral("ERROR"),
-                                 MB_OK);
-    } else if (result == Result::Saved) {
-        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextDone), ui.Text(kTextEnd), MB_OK);
-    }
-    pc.RefreshButtons();
 }
 
 } // namespace kestrel

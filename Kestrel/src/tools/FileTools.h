@@ -21,6 +21,7 @@
 namespace kestrel {
 
 class CKestrelDlg;
+class UiResources;
 
 class FileTools {
 public:
@@ -33,13 +34,12 @@ public:
 
     // Text of the question asked before a recording that cannot go to the
     // trash is deleted for good.
-    static QString PermanentDeleteQuestion(const QString& fileName);
+    static QString PermanentDeleteQuestion(const UiResources& ui, const QString& fileName);
 
 private:
     void Csv();
     void Join();
     void Delete();
-    void Snapshot();
     // Stops playback and closes both movies, so no file is open while a tool
     // reads, writes or moves it.
     void ReleaseMovies();

@@ -6,13 +6,22 @@
 
 namespace playcore {
 
+// The axis of an event as the record's byte 73 names it. The record holds
+// the three values in the order X (left-right), Y (front-back), Z
+// (up-down); `v` stores Y first, so v[0] is front-back, v[1] left-right and
+// v[2] up-down.
+inline constexpr int32_t kAxisNone = 0;
+inline constexpr int32_t kAxisZ = 1; // up-down
+inline constexpr int32_t kAxisX = 2; // left-right
+inline constexpr int32_t kAxisY = 3; // front-back
+
 struct AccelSample {
     int32_t index = 0; // the record's position in its file, 0-based
     // 5 when record byte 72 is 'D', else 7 when byte 74 is 'D', else -1. The
     // graph's axis detectors later set it to -1 for samples they consume.
     int32_t flagCode = -1;
-    int32_t reserved = 0; // always zero (the graph's event rules read it)
-    int32_t axisCode = 0; // 2 'X', 3 'Y', 1 'Z', 0 anything else
+    int32_t reserved = 0;         // always zero (the graph's event rules read it)
+    int32_t axisCode = kAxisNone; // kAxisX, kAxisY, kAxisZ or kAxisNone
     // index × 100 as loaded; the video frame index once the frame map is built.
     int32_t frame = 0;
     int32_t status = 0; // record byte 78, 0..255

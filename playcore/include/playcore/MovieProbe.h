@@ -14,6 +14,18 @@ namespace playcore {
 // cannot be opened, `unreadable` (when given) receives why.
 bool IsCompleteRecording(const std::string& path, std::string* unreadable = nullptr);
 
+// What the complete-recording check finds, for telling a user why a file is
+// not taken as a recording.
+enum class RecordingCompleteness {
+    Complete,
+    Unreadable, // not opened as a regular file (`unreadable` says why)
+    TooShort,   // fewer than 260 bytes
+    NotMp4,     // bytes 4 to 7 are not "ftyp"
+    NoTrailer,  // no "CSOEND" in the last 85 bytes: cut short
+};
+RecordingCompleteness CheckRecordingCompleteness(const std::string& path,
+                                                 std::string* unreadable = nullptr);
+
 struct MovieProbeResult {
     bool opened = false;        // the file could be opened and starts with "ftyp"
     bool accepted = false;      // playable: long enough, with a known frame period

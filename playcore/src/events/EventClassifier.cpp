@@ -34,13 +34,16 @@ bool EventChannelFlags::listed(int channel) const {
 }
 
 int ClassifyEvent(int channel, AccelSample& s, bool markerSwitch) {
+    // Each axis channel takes the events of the axis whose values it draws
+    // (channel k draws v[k]), so a marker has its band's colour and goes
+    // with its band's toggle.
     switch (channel) {
     case 0:
-        return markerSwitch && s.axisCode == 1 ? Consume(s, 0) : -1;
+        return markerSwitch && s.axisCode == kAxisY ? Consume(s, 0) : -1;
     case 1:
-        return markerSwitch && s.axisCode == 2 ? Consume(s, 2) : -1;
+        return markerSwitch && s.axisCode == kAxisX ? Consume(s, 2) : -1;
     case 2:
-        return markerSwitch && s.axisCode == 3 ? Consume(s, 3) : -1;
+        return markerSwitch && s.axisCode == kAxisZ ? Consume(s, 3) : -1;
     case 3:
         return s.flagCode == 5 ? 5 : -1;
     case 4:

@@ -92,21 +92,23 @@ float VideoTrackFramePeriod(const std::string& path) {
 
 } // namespace
 
-bool IsCompleteRecording(const std::string& path, std::string* unreadable) {
+RecordingCompleteness CheckRecordingCompleteness(const std::string& path, std::string* unreadable) {
     struct stat st {};
     const int fd = OpenRegularFile(path, &st);
     if (fd < 0) {
         if (unreadable != nullptr) {
             *unreadable = OpenRegularFileError(errno);
         }
-        return false;
+        return RecordingCompleteness::Unreadable;
     }
-    bool complete = false;
+    RecordingCompleteness result = RecordingCompleteness::NoTrailer;
     uint8_t head[kHeadBytes];
     uint8_t tail[kTailBytes];
-    if (static_cast<uint64_t>(st.st_size) >= kHeadBytes && ReadFully(fd, head, kHeadBytes, 0) &&
-        std::memcmp(head + 4, "ftyp", 4) == 0 &&
-        ReadFully(fd, tail, kTailBytes, st.st_size - static_cast<off_t>(kTailBytes))) {
+    if (static_cast<uint64_t>(st.st_size) < kHeadBytes || !ReadFully(fd, head, kHeadBytes, 0)) {
+        result = RecordingCompleteness::TooShort;
+    } else if (std::memcmp(head + 4, "ftyp", 4) != 0) {
+        result = RecordingCompleteness::NotMp4;
+    } else if (ReadFully(fd, tail, kTailBytes, st.st_size - static_cast<off_t>(kTailBytes))) {
         // The trailer may be followed (or preceded) by padding zeros: read
         // them as spaces so the text search goes through them.
         for (uint8_t& b : tail) {
@@ -115,10 +117,16 @@ bool IsCompleteRecording(const std::string& path, std::string* unreadable) {
             }
         }
         std::string_view text(reinterpret_cast<const char*>(tail), kTailBytes);
-        complete = text.find("CSOEND") != std::string_view::npos;
+        if (text.find("CSOEND") != std::string_view::npos) {
+            result = RecordingCompleteness::Complete;
+        }
     }
     ::close(fd);
-    return complete;
+    return result;
+}
+
+bool IsCompleteRecording(const std::string& path, std::string* unreadable) {
+    return CheckRecordingCompleteness(path, unreadable) == RecordingCompleteness::Complete;
 }
 
 MovieProbeResult ProbeMovie(const std::string& path) {

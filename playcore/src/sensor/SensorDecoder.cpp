@@ -121,16 +121,16 @@ AccelSample DecodeAccelRecord(const uint8_t* record, int32_t index,
     a.flagCode = record[72] == 'D' ? 5 : (record[74] == 'D' ? 7 : -1);
     switch (record[73]) {
     case 'X':
-        a.axisCode = 2;
+        a.axisCode = kAxisX;
         break;
     case 'Y':
-        a.axisCode = 3;
+        a.axisCode = kAxisY;
         break;
     case 'Z':
-        a.axisCode = 1;
+        a.axisCode = kAxisZ;
         break;
     default:
-        a.axisCode = 0;
+        a.axisCode = kAxisNone;
         break;
     }
     // The record's second value is stored first.

@@ -1,5 +1,5 @@
 // The UI texts by id (UTF-8). Both language rows hold these same texts; ids
-// 212 to 259 are empty slots. Entries stay byte for byte as they are: they
+// 213 to 259 are empty slots. Entries stay byte for byte as they are: they
 // are shown to users and written into exported files, and several ids share
 // one text on purpose. Texts 114 and 154 name what this program itself
 // needs (FFmpeg's codecs, an OpenGL 3.3 graphics driver), so that the user
@@ -222,6 +222,7 @@ const char* const kUiTexts[kUiTextCount] = {
     /* 209 */ "ご使用になられる製品をお選びください。",
     /* 210 */ "お使いのパソコンで、BrivonaFで正常に動作しない場合は、BrivonaSをお試しください。\nBrivonaSでもパソコンの負荷が高く、正常に動作しない場合はBrivonaLをお試しください。\n\nなお各ビューワソフト共に、使用にあたり機能制限がございます。\n機能制限の詳細については、ビューワダウンロードページでご確認ください。\n",
     /* 211 */ "現在使用中のビューワソフト：",
+    /* 212 */ "ごみ箱に移動できません。\n%s\n完全に削除しますか？",
 };
 // clang-format on
 

@@ -55,8 +55,10 @@ public:
     void EngineRelease();
 
     // What the window shows, drawn again off screen at the window's size in
-    // device pixels (UI thread); null without OpenGL.
-    QImage GrabFrame();
+    // device pixels (UI thread); null without OpenGL. With `showWaiting` a
+    // picture that waits to be shown is shown first; without, the picture
+    // drawn now is the one on screen, whatever arrived since.
+    QImage GrabFrame(bool showWaiting = true);
     // Pictures drawn to the screen so far, each one full-window pass and one
     // buffer swap.
     int64_t ScreenPasses() const { return screenPasses_; }

@@ -253,8 +253,8 @@ void CVideoWindow::EngineRelease() {
     }
 }
 
-QImage CVideoWindow::GrabFrame() {
-    if (engine_ != nullptr && engine_->HasPending()) {
+QImage CVideoWindow::GrabFrame(bool showWaiting) {
+    if (showWaiting && engine_ != nullptr && engine_->HasPending()) {
         EngineFrameReady(); // what is waiting is shown first
     }
     if (!MakeCurrent(false)) {

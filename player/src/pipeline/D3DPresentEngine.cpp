@@ -178,7 +178,9 @@ QImage D3DPresentEngine::GetCurrentImage() {
     if (window == nullptr) {
         return {};
     }
-    QImage image = window->GrabFrame();
+    // The picture on screen: one that arrived since is not taken first, so
+    // the frame the caller read from the window is the one saved.
+    QImage image = window->GrabFrame(false);
     if (image.isNull()) {
         return image;
     }

@@ -98,7 +98,12 @@ bool ApplyZoom(PlayerContext& ctx) {
     presenter->GetNativeVideoSize(&vw, &vh, nullptr, nullptr);
     ZoomRect out;
     if (!ComputeZoomRect(client, ctx.zoom, vw, vh, &out)) {
-        return false;
+        if (ctx.zoom.zoom != 0.0f || ctx.zoom.keepAspect != 0) {
+            return false;
+        }
+        // Neither a zoom nor the aspect kept: the picture fills the window
+        // (a rectangle left from an earlier size or aspect would not).
+        out = client;
     }
     ctx.zoom.lastLeft = out.left;
     ctx.zoom.lastTop = out.top;

@@ -11,6 +11,7 @@
 #include "panels/CInfoStrip.h"
 #include "panels/CInfoToggle.h"
 #include "panels/SensorDisplays.h"
+#include "panels/SensorGraphPainter.h"
 #include "shell/AppMessage.h"
 #include "shell/CKestrelDlg.h"
 #include "shell/CPanelHost.h"
@@ -138,9 +139,8 @@ TEST_F(Displays, TogglesAndParkingImpactRebuildTheEvents) {
     displays_->OnParkingImpact(true);
     EXPECT_EQ(Types().count(7), 1u);
 
-    // The up-down curve off: its axis events go, the panel's toggle follows;
-    // twice restores it. The Y event also carried flag 5, which its axis
-    // detector had already used up.
+    // The up-down curve off: its axis event (Z) goes, the panel's toggle
+    // follows; twice restores it.
     const std::size_t all = displays_->events().size();
     displays_->OnInfoToggle(2, false);
     EXPECT_EQ(Types().count(3), 0u);
@@ -152,6 +152,47 @@ TEST_F(Displays, TogglesAndParkingImpactRebuildTheEvents) {
     EXPECT_EQ(changes, 4);
     displays_->OnInfoToggle(7, false); // no such curve
     EXPECT_EQ(changes, 4);
+}
+
+// An axis event is marked in the colour of the band that draws its axis's
+// values and goes with that band's toggle: front-back (Y) green in band 0,
+// left-right (X) red in band 1, up-down (Z) light blue in band 2.
+TEST_F(Displays, AxisMarkersTakeTheirBandsColourAndToggle) {
+    graph_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(graph_.get()));
+    const std::pair<char, int> axes[] = {{'Y', 0}, {'X', 1}, {'Z', 2}};
+    for (const auto& [axis, band] : axes) {
+        SCOPED_TRACE(axis);
+        synth::RecordingOptions o;
+        o.width = 64;
+        o.height = 64;
+        o.durationSec = 2.0;
+        o.audio = false;
+        o.sensor.events = {{1.0, 0.3, axis, 0.0, 0, -1, -1}};
+        const std::string path = (dir_ / (std::string("001_09300") + axis + "G_M.MP4")).string();
+        std::string error;
+        ASSERT_TRUE(synth::WriteRecording(path, o, &error)) << error;
+        playcore::SensorTrack track;
+        ASSERT_TRUE(track.Load(path));
+        ASSERT_TRUE(track.BuildFrameMap(synth::FrameCount(o), paneltest::kPeriodMs));
+        displays_->CommitRecording(CommitOf(&track, "001_093000G_M.MP4"));
+        const QImage shown = graph_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(graph_->markerPoints()[static_cast<size_t>(band)].size(), 1u);
+        const int x = graph_->markerPoints()[static_cast<size_t>(band)].front().x;
+        const int y = 46; // below the bands, above the foot's labels
+        // Another band's toggle leaves the marker; its own band's takes it away.
+        displays_->OnInfoToggle((band + 1) % 3, false);
+        EXPECT_EQ(graph_->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(x, y),
+                  shown.pixel(x, y));
+        displays_->OnInfoToggle((band + 1) % 3, true);
+        displays_->OnInfoToggle(band, false);
+        const QImage hidden = graph_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        displays_->OnInfoToggle(band, true);
+        const QColor pen = SensorGraphPainter::BarColor(band);
+        EXPECT_EQ(shown.pixel(x, y), hidden.pixel(x, y) | pen.rgb()) << "marker at " << x;
+        EXPECT_NE(shown.pixel(x, y), hidden.pixel(x, y));
+        kestreltest::SaveArtifact(shown, QStringLiteral("sensor_graph_axis_") + QChar(axis));
+    }
 }
 
 TEST_F(Displays, PositionUpdateFeedsPanelAndCursor) {

@@ -83,12 +83,25 @@ TEST_F(SensorGraph, BarsMarkersBlocksAndCursorOfEveryEventType) {
     // gives those), in their pens at a row no label reaches.
     std::set<int> types;
     std::set<int> markerColumns;
+    std::vector<QRect> labels; // where a label may cover a band
     for (const auto& channel : graph_->markerPoints()) {
         for (const GraphMarkerPoint& m : channel) {
             types.insert(m.type);
             markerColumns.insert(m.x);
+            const int row = playcore::MarkerRow(m.type);
+            labels.emplace_back(m.x + 1, row > 0 ? LabelRowY(row, 1.0) : 93 - 5 - 20, 12, 20);
         }
     }
+    auto underLabel = [&labels](int x, std::initializer_list<int> ys) {
+        for (const QRect& r : labels) {
+            for (int y : ys) {
+                if (r.contains(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     EXPECT_EQ(types, (std::set<int>{0, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     for (const auto& channel : graph_->markerPoints()) {
         for (const GraphMarkerPoint& m : channel) {
@@ -111,14 +124,15 @@ TEST_F(SensorGraph, BarsMarkersBlocksAndCursorOfEveryEventType) {
             const auto& s = track->accel()[static_cast<std::size_t>(positions.SampleAt(i))];
             const int d = BarHeight(s.v[static_cast<std::size_t>(c)], bands.scale);
             const int x = 50 + PositionX(i, ppp) + 1;
-            if (markerColumns.count(x) != 0 || x == graph_->CursorColumn()) {
+            const int shown = ClampBar(d, bands.limit);
+            const int tip = shown > 0 ? baseline - shown + 1 : baseline - shown - 1;
+            const int beyond = shown > 0 ? tip - 1 : tip + 1;
+            if (markerColumns.count(x) != 0 || x == graph_->CursorColumn() ||
+                underLabel(x, {tip, baseline, beyond})) {
                 last = d;
                 continue;
             }
-            const int shown = ClampBar(d, bands.limit);
             if (d != last && shown != 0) {
-                const int tip = shown > 0 ? baseline - shown + 1 : baseline - shown - 1;
-                const int beyond = shown > 0 ? tip - 1 : tip + 1;
                 EXPECT_EQ(image.pixel(x, tip), Or(Strip(x, tip), pen)) << c << " " << i;
                 EXPECT_EQ(image.pixel(x, baseline), Or(Strip(x, baseline), pen));
                 EXPECT_EQ(image.pixel(x, beyond), Strip(x, beyond)) << c << " " << i;
@@ -223,7 +237,9 @@ TEST_F(SensorGraph, TimeFactorAndTheWalkPerSample) {
     graph_->SelectCamera(1, 233, 466);
     EXPECT_DOUBLE_EQ(graph_->timeFactor(), 2.0);
     graph_->StaticImage();
-    EXPECT_EQ(graph_->markerPoints()[0].front().x, 50 + PositionX(first, 682.0 / (233 * 2)));
+    const auto firstChannel = static_cast<size_t>(marks.markers.front().channel);
+    EXPECT_EQ(graph_->markerPoints()[firstChannel].front().x,
+              50 + PositionX(first, 682.0 / (233 * 2)));
     kestreltest::SaveArtifact(graph_->Render(), QStringLiteral("sensor_graph_rear_factor2"));
     graph_->SelectCamera(0, 233, 466);
     EXPECT_DOUBLE_EQ(graph_->timeFactor(), 1.0);
@@ -234,8 +250,8 @@ TEST_F(SensorGraph, TimeFactorAndTheWalkPerSample) {
     auto shortMap = paneltest::LoadEventTrack(dir_, 40);
     graph_->SetTrack(shortMap.get());
     graph_->StaticImage();
-    const GraphMarkerPoint z = graph_->markerPoints()[0].front();
-    EXPECT_EQ(z.x, 50 + PositionX(10, 682.0 / 80)); // record 10 (1.0 s)
+    const GraphMarkerPoint z = graph_->markerPoints()[2].front(); // up-down
+    EXPECT_EQ(z.x, 50 + PositionX(10, 682.0 / 80));               // record 10 (1.0 s)
     graph_->SetPosition(20, 40);
     EXPECT_EQ(graph_->CursorColumn(), 50 + 341);
 }

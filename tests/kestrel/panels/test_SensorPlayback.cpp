@@ -24,7 +24,7 @@ protected:
         o.audio = false;
         o.start = synth::DateTime{2026, 5, 4, 10, 0, 0};
         if (camera == synth::Camera::Main) {
-            o.sensor.events = {{1.0, 0.3, 'Z', 1.5, 0, -1, -1},
+            o.sensor.events = {{1.0, 0.3, 'Y', 1.5, 0, -1, -1},
                                {2.5, 0.3, 'X', -0.8, 0, -1, -1},
                                {4.0, 0.2, 0, 0.0, 5, -1, 'R'}};
         }

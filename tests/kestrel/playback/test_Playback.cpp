@@ -8,6 +8,8 @@
 #include "skin/CSkinProgressBarCtrl.h"
 #include "tools/FileToolFrame.h"
 
+#include <QApplication>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -338,6 +340,9 @@ TEST_F(Playback, FileToolFrameProgressCancelAndCompletion) {
     }));
     EXPECT_FALSE(tools.StartTool([](ToolJob&) {})) << "one tool at a time";
     EXPECT_TRUE(dlg.children().progress->isVisible());
+    // The wait cursor for as long as the tool runs.
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     // Every control is disabled but "先頭", which cancels the tool.
     EXPECT_TRUE(ButtonEnabled(BtnStart));
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
@@ -347,6 +352,7 @@ TEST_F(Playback, FileToolFrameProgressCancelAndCompletion) {
     dlg.children().bottomButtons[BtnStart]->click();
     EXPECT_FALSE(tools.running());
     EXPECT_FALSE(tools.job().running());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_TRUE(WaitFor([&] { return !dlg.children().progress->isVisible(); }));
     EXPECT_TRUE(prompts_.messages.empty()) << "no completion message after a cancel";
     // The tool's end reopens the current recording.

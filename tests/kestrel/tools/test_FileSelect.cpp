@@ -285,5 +285,9 @@ TEST_F(FileSelectDialog, DeleteModeShowsAllOfTheCollectionAndCutsAt1500) {
     ClickRow(filtered, 0);
     EXPECT_EQ(filtered.mainTotal()->text(), QStringLiteral("260 MB"));
     EXPECT_TRUE(filtered.okButton()->isEnabled());
+    // The second total stays on show, at its own place, with its "0 MB".
+    EXPECT_TRUE(filtered.rearTotal()->isVisible());
+    EXPECT_EQ(filtered.rearTotal()->text(), QStringLiteral("0 MB"));
+    EXPECT_FALSE(filtered.rearTotal()->geometry().intersects(filtered.mainTotal()->geometry()));
     kestreltest::SaveArtifact(filtered.grab().toImage(), QStringLiteral("file_select_delete"));
 }

@@ -253,6 +253,7 @@ TEST_F(FileToolFaults, JoinIntoTheSourceFolderNeverReplacesASource) {
     }
     ASSERT_GE(joinedRow, 0);
     prompts_.messages.clear();
+    dlg->playback().commands().SetJoinForm(1); // the join form of a card source
     AnswerFolderPrompt(Folder());
     AnswerSelection({joinedRow});
     Click(*dlg, BtnJoin);
@@ -314,7 +315,9 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
     auto dlg = Start();
     const auto card = Fingerprint(source_);
     const std::string name = dlg->children().filer->DisplayedAt(0)->mainName;
-    const QString question = FileTools::PermanentDeleteQuestion(QString::fromStdString(name));
+    // The question as the user reads it (text 212 with the file's name).
+    const QString question = QStringLiteral("ごみ箱に移動できません。\n%1\n完全に削除しますか？")
+                                 .arg(QString::fromStdString(name));
 
     struct Case {
         int answer;
@@ -349,8 +352,9 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
     Click(*dlg, BtnDelete);
     ASSERT_TRUE(ToolEnded(*dlg));
     EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(kTextDeleteFailed)); }));
-    EXPECT_TRUE(prompts_.Saw(FileTools::PermanentDeleteQuestion(
-        QString::fromStdString(dlg->children().filer->DisplayedAt(0)->mainName))));
+    EXPECT_TRUE(
+        prompts_.Saw(QString::fromStdString(dlg->children().filer->DisplayedAt(0)->mainName) +
+                     QStringLiteral("\n完全に削除しますか？")));
     EXPECT_EQ(Fingerprint(source_), after);
     ASSERT_TRUE(sd.SetReadOnly(false));
     ExpectViewerWorks(*dlg);

@@ -116,6 +116,9 @@ TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
     PlaybackCoordinator& pc = dlg->playback();
     ASSERT_TRUE(WaitFor([&] { return player::ShownFrame(pc.context(0)) >= 10; }, 10000));
     const playcore::RecordingDescriptor rec = *filer->DisplayedAt(1);
+    CMovieStatic* views[2] = {dlg->children().views[0], dlg->children().views[1]};
+    const QRect placed[2] = {views[0]->videoWindow()->geometry(),
+                             views[1]->videoWindow()->geometry()};
     AnswerFolderPrompt(Out());
     Click(*dlg, BtnStill);
     const std::int64_t rearFrame = pc.ops().GetPosition(pc.context(1));
@@ -138,9 +141,15 @@ TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
     const int named = std::stoi(shotName.substr(shotName.size() - 12, 6));
     EXPECT_GE(named, 10);
     const int expected[2] = {named, static_cast<int>(rearFrame)};
+    // At the capture sizes: the round frame 960 x 720, the flat rear
+    // picture at the movie's own 64 x 36, whatever the views' sizes.
+    const QSize captured[2] = {QSize(960, 720), QSize(64, 36)};
     for (int camera = 0; camera < 2; ++camera) {
         QImageReader reader(QString::fromStdString(shots[static_cast<size_t>(camera)].string()));
         EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+        EXPECT_EQ(reader.size(), captured[camera]);
+        // The window is as it was.
+        EXPECT_EQ(views[camera]->videoWindow()->geometry(), placed[camera]);
         const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(image.isNull());
         const int shown = synth::ReadFrameIndex(image.constBits(), image.width(), image.height(),
@@ -148,4 +157,54 @@ TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
         EXPECT_EQ(shown, expected[camera]) << shots[static_cast<size_t>(camera)];
     }
     EXPECT_EQ(playcore::ReadSetting(dir_.path(), "FOLDERPATH", "SNAPSHOT_FOLDER"), Out().string());
+
+    // The rear camera's view, parked while the main camera is shown, shows
+    // its picture again once it is switched to.
+    Click(*dlg, BtnCamera);
+    ASSERT_TRUE(WaitFor([&] { return dlg->windowState().shownCamera == 1; }));
+    EXPECT_TRUE(views[1]->videoWindow()->isVisible());
+}
+
+// The sphere and the panorama are saved at their capture sizes, drawn for
+// those proportions; a snapshot leaves the view on screen as it found it.
+TEST_F(FileToolsInWindow, SnapshotCaptureSizesFollowTheViewTypeAndLeaveTheViewAsItWas) {
+    auto dlg = Start();
+    CFilerContainerDlg* filer = dlg->children().filer;
+    CFileListCtrl* list = filer->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
+    PlaybackCoordinator& pc = dlg->playback();
+    ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded; }));
+    ASSERT_TRUE(WaitFor([&] { return player::ShownFrame(pc.context(0)) >= 5; }, 10000));
+    CMovieStatic* view = dlg->children().views[0];
+    auto snapshot = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        AnswerFolderPrompt(folder);
+        Click(*dlg, BtnStill);
+        EXPECT_TRUE(WaitFor([&] { return FilesIn(folder).size() == 2; }));
+        return FilesIn(folder);
+    };
+    struct Case {
+        int mode;
+        QSize size;
+    };
+    for (const Case c : {Case{3, QSize(1280, 720)}, Case{4, QSize(2469, 720)}}) {
+        SCOPED_TRACE(c.mode);
+        for (int i = 0; i < 4 && view->displayMode() != c.mode; ++i) {
+            Click(*dlg, BtnDisplayMode);
+        }
+        ASSERT_EQ(view->displayMode(), c.mode);
+        const fs::path folder = Out() / std::to_string(c.mode);
+        const std::vector<fs::path> shots = snapshot(folder / "first");
+        ASSERT_EQ(shots.size(), 2U);
+        QImageReader reader(QString::fromStdString(shots[0].string()));
+        EXPECT_EQ(reader.size(), c.size);
+        kestreltest::SaveArtifact(reader.read(), QStringLiteral("snapshot_mode_%1").arg(c.mode));
+
+        // Paused by the first one: another snapshot changes nothing on screen.
+        const QRect geometry = view->videoWindow()->geometry();
+        const QImage before = view->grab().toImage();
+        snapshot(folder / "again");
+        EXPECT_EQ(view->videoWindow()->geometry(), geometry);
+        EXPECT_EQ(view->grab().toImage(), before);
+    }
 }

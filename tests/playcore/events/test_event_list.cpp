@@ -73,8 +73,11 @@ TEST(EventClassifier, TableOfChannels) {
         int off; // marker switch off
     };
     const Case cases[] = {
-        {Sample(1, -1), 0, 0, -1},         {Sample(2, -1), 0, -1, -1},
-        {Sample(2, -1), 1, 2, -1},         {Sample(3, -1), 2, 3, -1},
+        // Each axis channel takes its own band's axis: front-back (Y),
+        // left-right (X), up-down (Z).
+        {Sample(kAxisY, -1), 0, 0, -1},    {Sample(kAxisZ, -1), 0, -1, -1},
+        {Sample(kAxisX, -1), 0, -1, -1},   {Sample(kAxisX, -1), 1, 2, -1},
+        {Sample(kAxisZ, -1), 2, 3, -1},    {Sample(kAxisY, -1), 2, -1, -1},
         {Sample(0, 5), 3, 5, 5},           {Sample(0, 6), 4, 6, 6},
         {Sample(0, 7), 5, 7, -1},          {Sample(0, 5), 5, -1, -1},
         {Sample(0, -1, 0, 0, 8), 6, 8, 8}, {Sample(0, -1, 0, 0, 0), 6, -1, -1},
@@ -82,8 +85,8 @@ TEST(EventClassifier, TableOfChannels) {
         {Sample(0, -1, 8, 8), 8, 10, -1},  {Sample(0, -1, 9, 8), 8, 10, -1},
         {Sample(0, -1, 10, 8), 8, -1, -1}, {Sample(0, 11), 9, 11, 11},
         {Sample(0, 12), 9, 12, 12},        {Sample(0, 13), 9, 13, 13},
-        {Sample(0, 14), 9, -1, -1},        {Sample(1, 5), 10, -1, -1},
-        {Sample(1, 5), -1, -1, -1},
+        {Sample(0, 14), 9, -1, -1},        {Sample(kAxisY, 5), 10, -1, -1},
+        {Sample(kAxisY, 5), -1, -1, -1},
     };
     for (const Case& c : cases) {
         AccelSample a = c.sample;
@@ -99,7 +102,8 @@ TEST(EventClassifier, AxisDetectorsUseUpTheTriggerFlag) {
     // nothing and leaves the flag alone.
     for (int channel = 0; channel < 3; ++channel) {
         for (int flag : {5, 6, 7, 11}) {
-            AccelSample s = Sample(channel == 0 ? 1 : channel + 1, flag);
+            const int axes[3] = {kAxisY, kAxisX, kAxisZ};
+            AccelSample s = Sample(axes[channel], flag);
             AccelSample quiet = s;
             EXPECT_EQ(ClassifyEvent(channel, quiet, false), -1);
             EXPECT_EQ(quiet.flagCode, flag);
@@ -111,7 +115,7 @@ TEST(EventClassifier, AxisDetectorsUseUpTheTriggerFlag) {
         }
     }
     // Other channels never change a sample.
-    AccelSample s = Sample(1, 5, 10, 9);
+    AccelSample s = Sample(kAxisY, 5, 10, 9);
     for (int channel = 3; channel < kEventChannelCount; ++channel) {
         ClassifyEvent(channel, s, true);
     }
@@ -134,8 +138,8 @@ TEST(EventClassifier, TypeChannelsRowsAndSwitch) {
 
 TEST(EventList, StartsOfRunsOverFrames) {
     // Samples 0..5; eight frames, frames 2-3 and 6-7 repeat a sample.
-    std::vector<AccelSample> s = Samples(
-        {Sample(1, -1), Sample(1, -1), Sample(0, 5), Sample(0, 5), Sample(0, -1), Sample(2, 5)});
+    std::vector<AccelSample> s = Samples({Sample(kAxisY, -1), Sample(kAxisY, -1), Sample(0, 5),
+                                          Sample(0, 5), Sample(0, -1), Sample(kAxisX, 5)});
     const std::vector<int32_t> map{0, 1, 2, 2, 3, 4, 5, 5};
     const EventList list = BuildEventList(s, map, EventChannelFlags{}, true);
     // Frame 0 starts an axis run (the first position always starts); the
@@ -149,8 +153,8 @@ TEST(EventList, StartsOfRunsOverFrames) {
 }
 
 TEST(EventList, FewerFramesThanSamplesWalksSamples) {
-    std::vector<AccelSample> s = Samples(
-        {Sample(0, -1), Sample(0, 7), Sample(0, 7), Sample(0, -1), Sample(0, 7), Sample(3, -1)});
+    std::vector<AccelSample> s = Samples({Sample(0, -1), Sample(0, 7), Sample(0, 7), Sample(0, -1),
+                                          Sample(0, 7), Sample(kAxisZ, -1)});
     for (AccelSample& a : s) {
         a.frame /= 2; // two samples per frame
     }
@@ -187,7 +191,7 @@ TEST(EventList, PositionsOfEmptyAndDegenerateTracks) {
 TEST(EventList, FirstRecognisingChannelEndsTheWalk) {
     // One sample flagged three ways: the axis channel wins; with it off the
     // flag channel takes the sample, then the nibble channel.
-    const AccelSample busy = Sample(1, 5, 10, 9);
+    const AccelSample busy = Sample(kAxisY, 5, 10, 9);
     {
         std::vector<AccelSample> s = Samples({busy});
         EXPECT_EQ(Brief(BuildEventList(s, Identity(1), EventChannelFlags{}, true)),
@@ -214,7 +218,7 @@ TEST(EventList, FirstRecognisingChannelEndsTheWalk) {
 TEST(EventList, ToggledAxisChannelConsumesForGood) {
     // With the front-back channel off the flag shows; turning it on consumes
     // the flag, and it stays consumed when the channel goes off again.
-    std::vector<AccelSample> s = Samples({Sample(0, -1), Sample(1, 5)});
+    std::vector<AccelSample> s = Samples({Sample(0, -1), Sample(kAxisY, 5)});
     EventChannelFlags f;
     f.Set(0, false);
     EXPECT_EQ(Brief(BuildEventList(s, Identity(2), f, true)), (std::vector<Found>{{1, 5, 3}}));
@@ -304,8 +308,10 @@ TEST(EventList, GeneratedRecordingEvents) {
         EXPECT_EQ(e.jumpFrame, e.position);
         EXPECT_EQ(t.SampleForFrame(e.jumpFrame), &t.accel()[static_cast<std::size_t>(e.sample)]);
     }
+    // Up-down (Z) is type 3, left-right (X) type 2, front-back (Y) type 0:
+    // each in the colour of the band its values are drawn in.
     EXPECT_EQ(typeAtSample, (std::vector<std::pair<int, int>>{
-                                {0, 10}, {2, 20}, {3, 30}, {5, 35}, {7, 40}, {9, 45}, {10, 50}}));
+                                {3, 10}, {2, 20}, {0, 30}, {5, 35}, {7, 40}, {9, 45}, {10, 50}}));
 
     // A parking recording's switch silences all of them but flag 5.
     SensorTrack parked;

@@ -24,28 +24,40 @@ protected:
 
 TEST_F(MovieProbe, CompleteRecordingCheck) {
     const std::string body = Movie(); // ends with the sensor box and its trailer
+    using playcore::RecordingCompleteness;
     struct Case {
         const char* name;
         std::string bytes;
-        bool complete;
+        RecordingCompleteness found;
     };
     const Case cases[] = {
-        {"camera recording", body, true},
-        {"trailer then zero padding", body + std::string(40, '\0'), true},
-        {"trailer preceded by zeros", Ftyp() + std::string(300, '\0') + "CSOEND", true},
+        {"camera recording", body, RecordingCompleteness::Complete},
+        {"trailer then zero padding", body + std::string(40, '\0'),
+         RecordingCompleteness::Complete},
+        {"trailer preceded by zeros", Ftyp() + std::string(300, '\0') + "CSOEND",
+         RecordingCompleteness::Complete},
         {"zeros inside the trailer window are spaces",
          Ftyp() + std::string(300, 'x') + std::string(70, '\0') + "CSOEND" + std::string(9, '\0'),
-         true},
-        {"shorter than 260 bytes", Ftyp() + std::string(200, ' ') + "CSOEND", false},
-        {"trailer before the last 85 bytes", body + std::string(80, 'x'), false},
-        {"cut short before the trailer", body.substr(0, body.size() - 3), false},
-        {"no ftyp", "xxxxmoov" + std::string(300, ' ') + "CSOEND", false},
-        {"empty", "", false},
+         RecordingCompleteness::Complete},
+        {"shorter than 260 bytes", Ftyp() + std::string(200, ' ') + "CSOEND",
+         RecordingCompleteness::TooShort},
+        {"trailer before the last 85 bytes", body + std::string(80, 'x'),
+         RecordingCompleteness::NoTrailer},
+        {"cut short before the trailer", body.substr(0, body.size() - 3),
+         RecordingCompleteness::NoTrailer},
+        {"no ftyp", "xxxxmoov" + std::string(300, ' ') + "CSOEND", RecordingCompleteness::NotMp4},
+        {"empty", "", RecordingCompleteness::TooShort},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(playcore::IsCompleteRecording(Write(c.bytes)), c.complete) << c.name;
+        const std::string path = Write(c.bytes);
+        EXPECT_EQ(playcore::CheckRecordingCompleteness(path), c.found) << c.name;
+        EXPECT_EQ(playcore::IsCompleteRecording(path), c.found == RecordingCompleteness::Complete)
+            << c.name;
     }
-    EXPECT_FALSE(playcore::IsCompleteRecording((dir_ / "missing.mp4").string()));
+    std::string why;
+    EXPECT_EQ(playcore::CheckRecordingCompleteness((dir_ / "missing.mp4").string(), &why),
+              RecordingCompleteness::Unreadable);
+    EXPECT_FALSE(why.empty());
     EXPECT_FALSE(playcore::IsCompleteRecording(dir_.path().string()));
 }
 
