@@ -1,6 +1,7 @@
 #include "shell/CKestrelDlg.h"
 
 #include "files/CFilerContainerDlg.h"
+#include "files/PointedSource.h"
 #include "panels/CGoogleMapDlg2.h"
 #include "panels/CGoogleMapDlgWrap.h"
 #include "panels/MapFeeder.h"
@@ -73,7 +74,7 @@ CKestrelDlg::~CKestrelDlg() {
 
 bool CKestrelDlg::Initialise() {
     setWindowIcon(ApplicationIcon());
-    // Fonts, text row and the start directory (the settings file lives there).
+    // Fonts, text row, the start directory and the settings file.
     if (!ui_.Init(this)) {
         return false;
     }
@@ -93,6 +94,7 @@ bool CKestrelDlg::Initialise() {
     }
     children_.filer = new CFilerContainerDlg(children_.fileManager, ui_, serials_, this);
     children_.fileManager->SetContent(children_.filer);
+    AcceptDroppedSources(*this); // folders and recordings dropped on the window open
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
     sensorFeed_ = std::make_unique<SensorDisplaysFeed>(*sensorDisplays_);
     playback_->AddDisplays(sensorFeed_.get());
@@ -132,11 +134,13 @@ bool CKestrelDlg::Initialise() {
     layouter_.ApplyWindowed();
     ApplyVolume(startup_.volume);
 
-    startup_.source =
-        playcore::ChooseStartupSource(playcore::ListRemovableDrives(),
-                                      [&session](std::string_view section, std::string_view key) {
-                                          return session.Read(section, key);
-                                      });
+    startup_.source = pointedSource_
+                          ? *pointedSource_
+                          : playcore::ChooseStartupSource(
+                                playcore::ListRemovableDrives(),
+                                [&session](std::string_view section, std::string_view key) {
+                                    return session.Read(section, key);
+                                });
 
     if (!startup_.settingsFileExisted) {
         startup_.settingsFileExisted = true;
@@ -197,7 +201,7 @@ void CKestrelDlg::InitPlayerContexts() {
 }
 
 void CKestrelDlg::InitMap() {
-    map_ = std::make_unique<CGoogleMapDlgWrap>(this, ui_.startDirectory());
+    map_ = std::make_unique<CGoogleMapDlgWrap>(this, ui_.settings().folder());
     mapFeed_ = std::make_unique<MapFeeder>(*map_);
     map_->SetSources([this] { return mapFeed_->folderGps().Samples(); },
                      [this](std::vector<playcore::GpsSample>* out) {

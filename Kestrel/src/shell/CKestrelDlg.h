@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace kestrel {
 
@@ -59,6 +60,11 @@ public:
 
     // The initialisation sequence; false when it stopped early (no screen).
     bool Initialise();
+    // What the user pointed the viewer at (its command line), opened in
+    // place of the start-up source when given before Initialise().
+    void SetPointedSource(std::optional<playcore::StartupSource> source) {
+        pointedSource_ = std::move(source);
+    }
 
     // Layout functions (commands 20 and the full-screen routine use them).
     void ApplyLayout();
@@ -145,6 +151,7 @@ private:
     void InitMap();
 
     StartupPrompts& prompts_;
+    std::optional<playcore::StartupSource> pointedSource_;
     UiResources ui_;
     KestrelChildren children_;
     WindowState state_;
