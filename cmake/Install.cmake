@@ -26,6 +26,14 @@ install(FILES ${generated}/${BRIVONA_APP_ID}.metainfo.xml
 install(FILES ${packaging}/brivona-tool.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brivona-tool)
 install(FILES ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brivonas)
+# The release's changelog entry, dated with the release.
+execute_process(COMMAND date -u -R -d "${BRIVONA_RELEASE_DATE} 12:00:00"
+  OUTPUT_VARIABLE BRIVONA_RELEASE_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(${packaging}/changelog.in ${generated}/changelog @ONLY)
+add_custom_command(OUTPUT ${generated}/changelog.gz
+  COMMAND gzip -9nkf ${generated}/changelog
+  DEPENDS ${generated}/changelog VERBATIM)
+install(FILES ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brivonas)
 
 # The icon: the drawing, and the sizes menus and docks ask for, rendered
 # from it.
@@ -65,4 +73,4 @@ foreach(program BrivonaS brivona-tool)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
-add_custom_target(desktop_files ALL DEPENDS ${icon_pngs} ${man_pages})
+add_custom_target(desktop_files ALL DEPENDS ${icon_pngs} ${man_pages} ${generated}/changelog.gz)
