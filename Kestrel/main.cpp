@@ -2,6 +2,7 @@
 #include "shell/CKestrelApp.h"
 
 #include "panels/CGoogleMapDlg2.h"
+#include "shell/QtTranslations.h"
 
 #include <playcore/TemporaryCleanup.h>
 #include <playcore/Version.h>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrivonaS"));
     QApplication::setApplicationVersion(QString::fromLatin1(playcore::kProgramVersion));
+    kestrel::LoadQtTranslations(app);
     kestrel::CKestrelApp application;
     return application.Run(QApplication::arguments());
 }
