@@ -17,6 +17,7 @@
 #include "shell/CUpdateDialog.h"
 #include "shell/GlCapability.h"
 #include "shell/KestrelCommands.h"
+#include "shell/KeyboardShortcuts.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CLogoDlg.h"
 #include "skin/CMsgDlg.h"
@@ -95,6 +96,7 @@ bool CKestrelDlg::Initialise() {
     children_.filer = new CFilerContainerDlg(children_.fileManager, ui_, serials_, this);
     children_.fileManager->SetContent(children_.filer);
     AcceptDroppedSources(*this); // folders and recordings dropped on the window open
+    InstallKeyboardShortcuts(*this);
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
     sensorFeed_ = std::make_unique<SensorDisplaysFeed>(*sensorDisplays_);
     playback_->AddDisplays(sensorFeed_.get());
