@@ -545,7 +545,8 @@ void CKestrelDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CKestrelDlg::keyPressEvent(QKeyEvent* event) {
-    // Enter and Escape never close the main window; it has no shortcuts of its own.
+    // Enter and Escape never close the main window; its keys are the shortcuts
+    // of KeyboardShortcuts, which act before a key reaches here.
     event->accept();
 }
 
