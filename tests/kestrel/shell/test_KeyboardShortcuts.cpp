@@ -13,7 +13,11 @@ namespace {
 
 class Keys : public PlaybackTest {
 protected:
+    // The keys act in the active window; on the display the tests share,
+    // another test's window may take the focus at any moment, so the main
+    // window is made Qt's active window for each key.
     void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QApplication::setActiveWindow(dlg_.get());
         QTest::keyClick(dlg_.get(), static_cast<Qt::Key>(key), modifiers);
         QCoreApplication::processEvents();
     }
@@ -49,8 +53,6 @@ TEST_F(Keys, EachKeyDoesWhatItsButtonDoes) {
     CKestrelDlg& dlg = Start(&list);
     ASSERT_EQ(list.LoadSelectedFolder(), 2);
     ASSERT_TRUE(OpenRow(0));
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     CSkinButton* play = dlg.children().bottomButtons[BtnPlay];
     EXPECT_TRUE(play->toolTip().endsWith(
         QStringLiteral(" (") + QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText) +
@@ -115,8 +117,6 @@ TEST_F(Keys, DISABLED_F11EntersAndEscapeLeavesFullScreen) {
     CKestrelDlg& dlg = Start(&list);
     ASSERT_EQ(list.LoadSelectedFolder(), 1);
     ASSERT_TRUE(OpenRow(0));
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     if (!dlg.glAvailable()) {
         GTEST_SKIP() << "full screen needs OpenGL for the main camera";
     }
