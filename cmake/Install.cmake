@@ -14,6 +14,11 @@
 set(packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(generated ${CMAKE_BINARY_DIR}/packaging)
 
+# The installed programs resolve their symbols at start and keep the
+# relocations read-only afterwards, as the distribution's programs do.
+foreach(program BrivonaS brivona-tool brivona-media brivona-view)
+  target_link_options(${program} PRIVATE LINKER:-z,relro,-z,now)
+endforeach()
 install(TARGETS BrivonaS brivona-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS brivona-media brivona-view RUNTIME DESTINATION ${BRIVONA_HELPER_INSTALL_DIR})
 
