@@ -110,6 +110,8 @@ TEST(App, HelpAndVersionNeedNoWindow) {
     const testsupport::RunResult tool =
         testsupport::Run({testsupport::BuiltProgram("brivona-tool"), "version"});
     EXPECT_EQ(tool.out, std::string("brivona-tool ") + playcore::kProgramVersion + "\n");
+    EXPECT_EQ(testsupport::Run({testsupport::BuiltProgram("brivona-tool"), "--version"}).out,
+              tool.out);
     for (const char* help : {"--help", "-h"}) {
         const testsupport::RunResult r = run(help);
         EXPECT_EQ(r.exitCode, 0) << r.err;
