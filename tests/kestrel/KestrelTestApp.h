@@ -3,6 +3,7 @@
 // server (xvfb in scripts/test) they use it, OpenGL video windows included.
 #pragma once
 
+#include "TestSupport.h"
 #include "panels/CGoogleMapDlg2.h"
 
 #include <QApplication>
@@ -11,10 +12,27 @@
 #include <QImage>
 #include <QString>
 #include <cstdlib>
+#include <filesystem>
 
 namespace kestreltest {
 
+// Points XDG_CONFIG_HOME at `folder`, so a viewer started without a settings
+// file in its start directory keeps its settings there.
+inline void UseConfigHome(const std::filesystem::path& folder) {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder.string()));
+}
+
 inline QApplication& App() {
+    // A viewer whose start directory holds no settings file writes them to
+    // the user's configuration folder: one of its own for this process,
+    // never the real one of whoever runs the tests.
+    // A test that needs a fresh one calls UseConfigHome after this.
+    static testsupport::TempDir configHome;
+    static const bool isolated = [] {
+        UseConfigHome(configHome.path());
+        return true;
+    }();
+    (void)isolated;
     // The main window hosts the map's web engine; virtual displays have no GPU.
     kestrel::CGoogleMapDlg2::PrepareEnvironment();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {

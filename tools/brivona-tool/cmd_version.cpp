@@ -1,4 +1,7 @@
-// brivona-tool version: prints the program's version.
+// brivona-tool version: prints the program's version, the same number the
+// viewer shows.
+#include "playcore/Version.h"
+
 #include <cstdio>
 
 const char* help_version() {
@@ -6,6 +9,6 @@ const char* help_version() {
 }
 
 int cmd_version(int /*argc*/, char** /*argv*/) {
-    std::printf("brivona-tool %s\n", BRIVONA_VERSION);
+    std::printf("brivona-tool %s\n", playcore::kProgramVersion);
     return 0;
 }

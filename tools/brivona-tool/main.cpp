@@ -5,6 +5,7 @@
 // make every command pay for loading them).
 #include "CheckedStdout.h"
 #include "playcore/TemporaryCleanup.h"
+#include "playcore/Version.h"
 
 #include <cerrno>
 #include <climits>
@@ -47,7 +48,9 @@ const Handover kHandovers[] = {
     Handover{nullptr, nullptr}};
 #undef BRIVONA_HANDOVER
 
-// Path of `program` in the folder of this executable.
+// Path of a helper program: beside this executable (the build tree), else
+// in the helper folder the installation puts it in, found relative to this
+// executable so that an installation under any prefix (or DESTDIR) works.
 std::string Sibling(const char* program) {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -55,8 +58,13 @@ std::string Sibling(const char* program) {
         return program;
     }
     std::string path(self, static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
-    return path.substr(0, slash + 1) + program;
+    const std::string dir = path.substr(0, path.rfind('/') + 1);
+    const std::string beside = dir + program;
+    if (::access(beside.c_str(), X_OK) == 0) {
+        return beside;
+    }
+    const std::string installed = dir + BRIVONA_HELPER_DIR + "/" + program;
+    return ::access(installed.c_str(), X_OK) == 0 ? installed : beside;
 }
 
 // The usage lines of the commands another program runs, written to `out` by
@@ -99,7 +107,17 @@ void ListCommands(std::FILE* out) {
 }
 
 void Usage(std::FILE* out) {
-    std::fprintf(out, "usage: %s COMMAND [ARGS...]\n\ncommands:\n", BRIVONA_PROGRAM);
+    std::fprintf(out,
+                 "Usage: %s COMMAND [ARGS...]\n"
+                 "The command-line companion of the BrivonaS viewer: lists, checks, joins,\n"
+                 "converts and renders the recordings of the 360-degree dash camera.\n"
+                 "\n"
+                 "Options:\n"
+                 "  -h, --help     show this help and exit\n"
+                 "  --version      show the version and exit\n"
+                 "\n"
+                 "Commands:\n",
+                 BRIVONA_PROGRAM);
     ListCommands(out);
 }
 
@@ -124,6 +142,10 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     const std::string_view wanted = argv[1];
+    if (wanted == "--version") {
+        std::printf("%s %s\n", BRIVONA_PROGRAM, playcore::kProgramVersion);
+        return 0;
+    }
     if (wanted == "--commands") {
         ListCommands(stdout);
         return 0;

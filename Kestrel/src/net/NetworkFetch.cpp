@@ -1,5 +1,7 @@
 #include "net/NetworkFetch.h"
 
+#include <playcore/Version.h>
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -13,7 +15,7 @@ void UseSystemProxyConfiguration() {
 }
 
 QByteArray UserAgent() {
-    return QByteArrayLiteral("BrivonaS/" BRIVONA_VERSION_TEXT " (dash camera viewer)");
+    return QByteArray("BrivonaS/") + playcore::kProgramVersion + " (dash camera viewer)";
 }
 
 QNetworkRequest MakeRequest(const QUrl& url, int timeoutMs) {

@@ -28,10 +28,11 @@ constexpr int kMarkNameTexts[] = {72, 73, 75, 74, 76, 77, 78, 79, 80, 143, 144, 
 
 } // namespace
 
-CGoogleMapDlgWrap::CGoogleMapDlgWrap(QObject* mainWindow, const std::filesystem::path& startDir)
+CGoogleMapDlgWrap::CGoogleMapDlgWrap(QObject* mainWindow,
+                                     const std::filesystem::path& settingsFolder)
     : mainWindow_(mainWindow),
       tiles_(playcore::map::TileSourceFromSetting(playcore::ReadSetting(
-          startDir, playcore::settings::kMap, playcore::settings::kTileUrl))) {
+          settingsFolder, playcore::settings::kMap, playcore::settings::kTileUrl))) {
     tester_ = std::make_unique<MapConnectionTester>(
         QUrl(QString::fromStdString(playcore::map::TileHostRoot(tiles_.url))));
 }

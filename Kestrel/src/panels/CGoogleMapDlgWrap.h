@@ -35,8 +35,8 @@ class CGoogleMapDlgWrap : public QObject {
     Q_OBJECT
 public:
     // `mainWindow` receives UM_MAP_READY and UM_MAP_REQUEST; the tile
-    // template comes from MAP/TILEURL in the settings of `startDir`.
-    CGoogleMapDlgWrap(QObject* mainWindow, const std::filesystem::path& startDir);
+    // template comes from MAP/TILEURL in the settings file in `settingsFolder`.
+    CGoogleMapDlgWrap(QObject* mainWindow, const std::filesystem::path& settingsFolder);
     ~CGoogleMapDlgWrap() override;
 
     // Copies of the track data the page asks for: the folder's GPS list and

@@ -1,7 +1,10 @@
 #include "shell/CKestrelApp.h"
 
+#include "files/PointedSource.h"
 #include "shell/CKestrelDlg.h"
 #include "shell/StartupPrompts.h"
+
+#include <playcore/Version.h>
 
 #include <QApplication>
 #include <QImage>
@@ -12,10 +15,19 @@ namespace kestrel {
 
 AppOptions ParseAppOptions(const QStringList& arguments) {
     AppOptions options;
+    bool onlyPaths = false; // after "--" every argument is a path
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
-        if (a == QLatin1String("--screenshot") && hasValue) {
+        if (onlyPaths || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            options.paths << a;
+        } else if (a == QLatin1String("--")) {
+            onlyPaths = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            options.help = true;
+        } else if (a == QLatin1String("--version")) {
+            options.version = true;
+        } else if (a == QLatin1String("--screenshot") && hasValue) {
             options.screenshotPath = arguments[++i];
         } else if (a == QLatin1String("--quit-after") && hasValue) {
             bool ok = false;
@@ -24,7 +36,7 @@ AppOptions ParseAppOptions(const QStringList& arguments) {
                 options.error = QStringLiteral("--quit-after needs a number of milliseconds");
             }
         } else {
-            options.error = QStringLiteral("unknown argument: ") + a;
+            options.error = QStringLiteral("unknown option: ") + a;
         }
     }
     if (!options.screenshotPath.isEmpty() && options.quitAfterMs < 0) {
@@ -33,16 +45,74 @@ AppOptions ParseAppOptions(const QStringList& arguments) {
     return options;
 }
 
-int CKestrelApp::Run(const QStringList& arguments) {
-    const AppOptions options = ParseAppOptions(arguments);
+QString UsageText() {
+    return QStringLiteral(
+        "Usage: BrivonaS [OPTION...] [PATH...]\n"
+        "Play the recordings of a 360-degree dash camera: the main camera's\n"
+        "picture unwrapped or turned freely, the rear camera, the track on a map,\n"
+        "the acceleration graph and the sensor panel.\n"
+        "\n"
+        "Each PATH opens in place of the start-up source:\n"
+        "  a folder                      the recordings in it and its subfolders\n"
+        "  the mount point of an SD card the camera's card\n"
+        "  recording files (*.MP4)       one recording (its other camera's file\n"
+        "                                comes with it)\n"
+        "A path that is none of these is reported, and the viewer starts as usual.\n"
+        "Folders and recordings dropped onto the window open the same way.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help            show this help and exit\n"
+        "      --version         show the version and exit\n"
+        "      --screenshot FILE save a picture of the window as FILE (PNG) after\n"
+        "                        start-up, then exit\n"
+        "      --quit-after MS   exit MS milliseconds after start (3000 with\n"
+        "                        --screenshot)\n"
+        "\n"
+        "Keys: Space play/pause, Left/Right a frame (paused) or 5 s (playing),\n"
+        "Page Up/Page Down previous/next recording, Home to the start, +/- faster/\n"
+        "slower, F11 full screen on/off, Escape leaves full screen.\n"
+        "\n"
+        "Settings: Default_Folder.ini in the start directory when one is there (a\n"
+        "portable copy); otherwise $XDG_CONFIG_HOME/BrivonaS/Default_Folder.ini\n"
+        "(~/.config/BrivonaS/Default_Folder.ini).\n");
+}
+
+QString VersionLine() {
+    return QStringLiteral("BrivonaS ") + QString::fromLatin1(playcore::kProgramVersion);
+}
+
+int AnswerWithoutWindow(const AppOptions& options) {
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr,
-                     "BrivonaS: %s\nusage: BrivonaS [--screenshot FILE] [--quit-after MS]\n",
+        std::fprintf(stderr, "BrivonaS: %s\nTry 'BrivonaS --help' for more information.\n",
                      qPrintable(options.error));
         return 2;
     }
+    if (options.help) {
+        std::fputs(qPrintable(UsageText()), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", qPrintable(VersionLine()));
+        return 0;
+    }
+    return -1;
+}
+
+int CKestrelApp::Run(const QStringList& arguments) {
+    const AppOptions options = ParseAppOptions(arguments);
+    if (const int answered = AnswerWithoutWindow(options); answered >= 0) {
+        return answered;
+    }
     InteractivePrompts prompts;
     CKestrelDlg dialog(prompts);
+    // What the user pointed the viewer at takes the start-up source's place;
+    // when none of it can be opened they are told once the window is up.
+    bool nothingToOpen = false;
+    if (!options.paths.isEmpty()) {
+        const std::optional<playcore::StartupSource> pointed = PointedSourceFor(options.paths);
+        nothingToOpen = !pointed.has_value();
+        dialog.SetPointedSource(pointed);
+    }
     int exitCode = 0;
     bool finished = false;
     if (options.quitAfterMs >= 0) {
@@ -64,6 +134,11 @@ int CKestrelApp::Run(const QStringList& arguments) {
     if (!dialog.Initialise()) {
         std::fprintf(stderr, "BrivonaS: no screen to show the window on\n");
         return 1;
+    }
+    if (nothingToOpen) {
+        QObject::connect(
+            &dialog, &CKestrelDlg::startedUp, &dialog, [&dialog] { ReportNothingToOpen(dialog); },
+            Qt::SingleShotConnection);
     }
     if (finished) {
         return exitCode;

@@ -1,6 +1,7 @@
 #include "shell/CKestrelDlg.h"
 
 #include "files/CFilerContainerDlg.h"
+#include "files/PointedSource.h"
 #include "panels/CGoogleMapDlg2.h"
 #include "panels/CGoogleMapDlgWrap.h"
 #include "panels/MapFeeder.h"
@@ -16,6 +17,7 @@
 #include "shell/CUpdateDialog.h"
 #include "shell/GlCapability.h"
 #include "shell/KestrelCommands.h"
+#include "shell/KeyboardShortcuts.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CLogoDlg.h"
 #include "skin/CMsgDlg.h"
@@ -76,7 +78,7 @@ CKestrelDlg::~CKestrelDlg() {
 
 bool CKestrelDlg::Initialise() {
     setWindowIcon(ApplicationIcon());
-    // Fonts, text row and the start directory (the settings file lives there).
+    // Fonts, text row, the start directory and the settings file.
     if (!ui_.Init(this)) {
         return false;
     }
@@ -100,6 +102,8 @@ bool CKestrelDlg::Initialise() {
             [this] { state_.mapEnabled = false; });
     children_.filer = new CFilerContainerDlg(children_.fileManager, ui_, serials_, this);
     children_.fileManager->SetContent(children_.filer);
+    AcceptDroppedSources(*this); // folders and recordings dropped on the window open
+    InstallKeyboardShortcuts(*this);
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
     sensorFeed_ = std::make_unique<SensorDisplaysFeed>(*sensorDisplays_);
     playback_->AddDisplays(sensorFeed_.get());
@@ -139,10 +143,13 @@ bool CKestrelDlg::Initialise() {
     layouter_.ApplyWindowed();
     ApplyVolume(startup_.volume);
 
-    startup_.source = playcore::ChooseStartupSource(
-        listDrives_(), [&session](std::string_view section, std::string_view key) {
-            return session.Read(section, key);
-        });
+    startup_.source = pointedSource_
+                          ? *pointedSource_
+                          : playcore::ChooseStartupSource(
+                                listDrives_(),
+                                [&session](std::string_view section, std::string_view key) {
+                                    return session.Read(section, key);
+                                });
 
     if (!startup_.settingsFileExisted) {
         startup_.settingsFileExisted = true;
@@ -214,7 +221,7 @@ void CKestrelDlg::InitPlayerContexts() {
 }
 
 void CKestrelDlg::InitMap() {
-    map_ = std::make_unique<CGoogleMapDlgWrap>(this, ui_.startDirectory());
+    map_ = std::make_unique<CGoogleMapDlgWrap>(this, ui_.settings().folder());
     mapFeed_ = std::make_unique<MapFeeder>(*map_);
     map_->SetSources([this] { return mapFeed_->folderGps().Samples(); },
                      [this](std::vector<playcore::GpsSample>* out) {
@@ -574,7 +581,8 @@ void CKestrelDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CKestrelDlg::keyPressEvent(QKeyEvent* event) {
-    // Enter and Escape never close the main window; it has no shortcuts of its own.
+    // Enter and Escape never close the main window; its keys are the shortcuts
+    // of KeyboardShortcuts, which act before a key reaches here.
     event->accept();
 }
 

@@ -29,6 +29,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrel {
 
@@ -68,6 +69,11 @@ public:
     // card reader names a folder that stands for one).
     void SetDriveLister(std::function<playcore::RemovableDrives()> lister) {
         listDrives_ = std::move(lister);
+    }
+    // What the user pointed the viewer at (its command line), opened in
+    // place of the start-up source when given before Initialise().
+    void SetPointedSource(std::optional<playcore::StartupSource> source) {
+        pointedSource_ = std::move(source);
     }
 
     // Layout functions (commands 20 and the full-screen routine use them).
@@ -160,6 +166,7 @@ private:
     void InitMap();
 
     StartupPrompts& prompts_;
+    std::optional<playcore::StartupSource> pointedSource_;
     UiResources ui_;
     KestrelChildren children_;
     WindowState state_;

@@ -11,9 +11,9 @@
 #include <QPainter>
 #include <QScreen>
 
-#ifndef BRIVONA_VERSION
-#define BRIVONA_VERSION "0.1.0"
-#endif
+#include <playcore/Settings.h>
+#include <playcore/UpdateCheck.h>
+#include <playcore/Version.h>
 
 namespace kestrel {
 
@@ -44,9 +44,9 @@ QString VersionText(const QString& version, const QString& year) {
         .arg(version, year);
 }
 
-QUrl ViewerDownloadUrl() {
-    return QUrl(
-        QStringLiteral("https://www.brivona.example/0_recorder/viewer/Brivona/viewer.html"));
+QUrl ViewerDownloadUrl(const std::string& serverBase) {
+    const std::string address = playcore::UpdateUrl(serverBase, playcore::update::kViewerPagePath);
+    return address.empty() ? QUrl() : QUrl(QString::fromStdString(address));
 }
 
 CSettingDlg::CSettingDlg(QWidget* mainWindow, const UiResources& ui)
@@ -74,10 +74,16 @@ CSettingDlg::CSettingDlg(QWidget* mainWindow, const UiResources& ui)
                          QStringLiteral("BrivonaS"));
     viewerText_->setGeometry(FromEdges(15, 140, 705, 490));
 
+    // The page lives on the update server; without one configured there is
+    // no page to send the user to, and the link stays empty rather than dead.
     link_ = new QLabel(this);
     link_->setFont(ui.Font(9));
-    const QString address = ViewerDownloadUrl().toString();
-    link_->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
+    const QUrl page = ViewerDownloadUrl(
+        ui.settings().Read(playcore::settings::kUpdate, playcore::settings::kServer));
+    if (page.isValid()) {
+        const QString address = page.toString();
+        link_->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
+    }
     link_->setTextFormat(Qt::RichText);
     link_->setOpenExternalLinks(false);
     link_->setGeometry(FromEdges(15, 240, 705, 255));
@@ -89,7 +95,7 @@ CSettingDlg::CSettingDlg(QWidget* mainWindow, const UiResources& ui)
     versionText_->setFont(ui.Font(10));
     versionText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     versionText_->setText(
-        VersionText(QStringLiteral(BRIVONA_VERSION), BuildYearFromDate(__DATE__)));
+        VersionText(QString::fromLatin1(playcore::kProgramVersion), BuildYearFromDate(__DATE__)));
     versionText_->setGeometry(FromEdges(20, 380, 700 - 2 * f, 450));
 
     toggle_->SetHeld(parkingImpact_);

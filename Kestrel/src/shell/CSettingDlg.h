@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <string>
 
 class QLabel;
 
@@ -20,8 +21,10 @@ class CSkinCheckButton;
 QString BuildYearFromDate(const char* buildDate);
 // The version text shown in the dialog.
 QString VersionText(const QString& version, const QString& year);
-// The address of the page that lists the viewer variants.
-QUrl ViewerDownloadUrl();
+// The address of the page that lists the viewer variants, on the update
+// server whose base address is given (UPDATE/SERVER); an empty (invalid)
+// address when no server is set.
+QUrl ViewerDownloadUrl(const std::string& serverBase);
 
 class CSettingDlg : public CSkinDialog {
     Q_OBJECT

@@ -51,7 +51,13 @@ void CSkinButton::SetTexts(const QString& tip, const QString& caption1, const QS
     texts_[0] = tip;
     texts_[1] = caption1;
     texts_[2] = caption2;
-    setToolTip(tip);
+    setToolTip(keyName_.isEmpty() || tip.isEmpty() ? tip
+                                                   : tip + QStringLiteral(" (") + keyName_ + ')');
+}
+
+void CSkinButton::SetKeyName(const QString& key) {
+    keyName_ = key;
+    SetTexts(texts_[0], texts_[1], texts_[2]);
 }
 
 int CSkinButton::CurrentImageIndex() const {

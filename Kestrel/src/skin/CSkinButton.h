@@ -33,6 +33,9 @@ public:
 
     // The tool tip and the two caption texts of the owner.
     void SetTexts(const QString& tip, const QString& caption1 = {}, const QString& caption2 = {});
+    // The key that does what the button does, named after every tip the
+    // button shows ("再生 (Space)"); empty: none.
+    void SetKeyName(const QString& key);
 
     // The image index the next paint draws (for tests and the check button).
     int CurrentImageIndex() const;
@@ -60,6 +63,7 @@ private:
     int holdValue_ = 0;
     bool pressSent_ = false;
     QString texts_[3];
+    QString keyName_;
 };
 
 } // namespace kestrel

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace kestrel {
 
@@ -30,8 +31,13 @@ bool UiResources::Init(QWidget* window) {
         return false;
     }
     const int language = playcore::UiLanguageForLocale(playcore::UserMessagesLocale());
-    InitWith(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY(), language,
-             std::filesystem::path(QDir::currentPath().toStdString()));
+    const std::filesystem::path start(QDir::currentPath().toStdString());
+    const playcore::SettingsLocation location = playcore::LocateSettings(start);
+    if (!location.writable) {
+        std::fprintf(stderr, "%s\n", playcore::SessionOnlyNotice(location).c_str());
+    }
+    InitWith(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY(), language, start,
+             location);
     return true;
 }
 
@@ -46,6 +52,15 @@ QStringList UiResources::FontFamilies() const {
 
 void UiResources::InitWith(double dpiX, double dpiY, int language,
                            const std::filesystem::path& startDir) {
+    playcore::SettingsLocation here;
+    here.folder = startDir;
+    here.portable = true;
+    InitWith(dpiX, dpiY, language, startDir, here);
+}
+
+void UiResources::InitWith(double dpiX, double dpiY, int language,
+                           const std::filesystem::path& startDir,
+                           const playcore::SettingsLocation& settingsLocation) {
     texts_ = playcore::UiTexts(language);
     dpiScale_ = dpiX / 96.0;
     const QStringList families = FontFamilies();
@@ -58,7 +73,8 @@ void UiResources::InitWith(double dpiX, double dpiY, int language,
         fonts_[i] = font;
     }
     startDir_ = startDir;
-    settings_ = std::make_unique<playcore::SettingsSession>(startDir);
+    settings_ = std::make_unique<playcore::SettingsSession>(settingsLocation.folder,
+                                                            settingsLocation.writable);
 }
 
 QString UiResources::Text(int id) const {

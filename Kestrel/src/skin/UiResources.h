@@ -1,12 +1,14 @@
 // The user-interface resources every window shares: the text row, the DPI
 // scale, the seven fonts (9, 10, 12, 13, 15, 17 and 22 points, face "メイリオ"
 // with the system's CJK face behind it), the start directory and the
-// settings session over the settings file there. The main window creates one
+// settings session over the settings file (in the start directory for a
+// portable copy, else in the user's configuration folder). The main window creates one
 // while it initialises and hands it to every window it makes; nothing here is
 // process-wide.
 #pragma once
 
 #include <playcore/Settings.h>
+#include <playcore/SettingsLocation.h>
 #include <playcore/UiText.h>
 
 #include <QFont>
@@ -34,11 +36,15 @@ public:
 
     // Measures the DPI of the window's screen (the primary screen when the
     // window has none yet), picks the text row from the user's locale, builds
-    // the fonts and captures the current directory. False (and nothing
-    // changed) when no screen exists.
+    // the fonts, captures the current directory and finds the settings file
+    // (a settings folder that cannot be used is reported once on stderr).
+    // False (and nothing changed) when no screen exists.
     bool Init(QWidget* window);
-    // The same with explicit DPI values (tests, and screens Qt cannot measure).
+    // The same with explicit DPI values (tests, and screens Qt cannot
+    // measure); the settings file is the one in `startDir`.
     void InitWith(double dpiX, double dpiY, int language, const std::filesystem::path& startDir);
+    void InitWith(double dpiX, double dpiY, int language, const std::filesystem::path& startDir,
+                  const playcore::SettingsLocation& settingsLocation);
 
     QString Text(int id) const;
     const playcore::UiTexts& texts() const { return texts_; }

@@ -1,7 +1,8 @@
-// The viewer's persisted settings: the file "Default_Folder.ini" in the start
-// directory (the working directory captured at start-up, handed in by the
-// caller). Every call opens the file afresh, so the functions can be used
-// from any thread and several running copies share one file.
+// The viewer's persisted settings: the file "Default_Folder.ini" in the
+// settings folder the caller hands in (SettingsLocation decides it: the start
+// directory for a portable copy, else the user's configuration folder).
+// Every call opens the file afresh, so the functions can be used from any
+// thread and several running copies share one file.
 #pragma once
 
 #include <filesystem>
@@ -51,17 +52,17 @@ inline constexpr std::size_t kMaxValueChars = 259;
 inline constexpr int kDefaultVolume = 65535;
 } // namespace settings
 
-// <startDir>/Default_Folder.ini
-std::filesystem::path SettingsFilePath(const std::filesystem::path& startDir);
+// <folder>/Default_Folder.ini
+std::filesystem::path SettingsFilePath(const std::filesystem::path& folder);
 
 // Whether the settings file exists; its absence at start-up means first run.
-bool SettingsFileExists(const std::filesystem::path& startDir);
+bool SettingsFileExists(const std::filesystem::path& folder);
 
 // The stored value, or "" when the file, the section or the key is missing
 // or the file cannot be read. Sections and keys match without regard to
 // case; the value is cut to its first 259 characters (UTF-8 sequences are
 // never split).
-std::string ReadSetting(const std::filesystem::path& startDir, std::string_view section,
+std::string ReadSetting(const std::filesystem::path& folder, std::string_view section,
                         std::string_view key);
 
 // Stores the value and returns whether it reached the disk. The file is
@@ -74,11 +75,11 @@ std::string ReadSetting(const std::filesystem::path& startDir, std::string_view 
 // and a folder it cannot write. A refused file or folder is reported in one
 // line on stderr; the user is not asked. SettingsSession keeps such a value
 // for the rest of the session.
-bool WriteSetting(const std::filesystem::path& startDir, std::string_view section,
+bool WriteSetting(const std::filesystem::path& folder, std::string_view section,
                   std::string_view key, std::string_view value, std::string* error = nullptr);
 
 // WriteSetting with the number written as "%d".
-bool WriteSettingNumber(const std::filesystem::path& startDir, std::string_view section,
+bool WriteSettingNumber(const std::filesystem::path& folder, std::string_view section,
                         std::string_view key, int value);
 
 // The settings as one running program sees them: the file, plus the values
@@ -87,9 +88,12 @@ bool WriteSettingNumber(const std::filesystem::path& startDir, std::string_view 
 // session. Safe to use from several threads.
 class SettingsSession {
 public:
-    explicit SettingsSession(std::filesystem::path startDir);
+    // `writable` false: the folder is known to refuse writes (see
+    // SettingsLocation), so every value written is kept for the session
+    // without trying the disk, and without a line on stderr for each.
+    explicit SettingsSession(std::filesystem::path folder, bool writable = true);
 
-    const std::filesystem::path& startDir() const { return startDir_; }
+    const std::filesystem::path& folder() const { return folder_; }
     // The value kept for the session when the last write of the key failed,
     // else ReadSetting's.
     std::string Read(std::string_view section, std::string_view key) const;
@@ -101,7 +105,8 @@ public:
 private:
     static std::string KeyOf(std::string_view section, std::string_view key);
 
-    std::filesystem::path startDir_;
+    std::filesystem::path folder_;
+    bool writable_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> kept_; // "SECTION\nKEY" in upper case -> value
 };

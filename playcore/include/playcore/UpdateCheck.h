@@ -5,6 +5,7 @@
 #pragma once
 
 #include "playcore/UiText.h"
+#include "playcore/Version.h"
 
 #include <optional>
 #include <string>
@@ -14,9 +15,6 @@
 namespace playcore {
 
 namespace update {
-// The viewer's own version as the server's version file is compared with it.
-inline constexpr char kViewerVersion[] = "2.0.2";
-
 inline constexpr char kViewerVersionPath[] = "/0_recorder/viewer/Brivona/Brivona_version.txt";
 inline constexpr char kViewerPagePath[] = "/0_recorder/viewer/Brivona/viewer.html";
 inline constexpr char kFirmwareVersionPath[] = "/taiou/dr_updata/tr80a/tr80a_sw_version.txt";

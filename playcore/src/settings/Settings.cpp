@@ -201,7 +201,8 @@ bool WriteSettingNumber(const fs::path& startDir, std::string_view section, std:
     return WriteSetting(startDir, section, key, buf);
 }
 
-SettingsSession::SettingsSession(fs::path startDir) : startDir_(std::move(startDir)) {}
+SettingsSession::SettingsSession(fs::path folder, bool writable)
+    : folder_(std::move(folder)), writable_(writable) {}
 
 std::string SettingsSession::KeyOf(std::string_view section, std::string_view key) {
     std::string k = std::string(section) + "\n" + std::string(key);
@@ -219,12 +220,12 @@ std::string SettingsSession::Read(std::string_view section, std::string_view key
             return CutToChars(it->second, settings::kMaxValueChars);
         }
     }
-    return ReadSetting(startDir_, section, key);
+    return folder_.empty() ? std::string() : ReadSetting(folder_, section, key);
 }
 
 bool SettingsSession::Write(std::string_view section, std::string_view key,
                             std::string_view value) {
-    const bool written = WriteSetting(startDir_, section, key, value);
+    const bool written = writable_ && WriteSetting(folder_, section, key, value);
     const std::lock_guard<std::mutex> lock(mutex_);
     if (written) {
         kept_.erase(KeyOf(section, key));
@@ -292,7 +293,7 @@ bool WriteFirstRunDefaults(SettingsSession& session) {
 
 StartupSettings LoadStartupSettings(SettingsSession& session) {
     StartupSettings s;
-    s.fileExisted = SettingsFileExists(session.startDir());
+    s.fileExisted = !session.folder().empty() && SettingsFileExists(session.folder());
     if (!s.fileExisted) {
         WriteFirstRunDefaults(session); // a refused write is kept for the session
     }

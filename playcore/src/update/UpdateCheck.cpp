@@ -96,7 +96,7 @@ std::optional<UpdateNotice> ComposeUpdateNotice(const UpdateFindings& findings,
     if (!findings.latestViewer) {
         return std::nullopt; // without the viewer's answer nothing is shown
     }
-    const bool viewerDiffers = *findings.latestViewer != update::kViewerVersion;
+    const bool viewerDiffers = *findings.latestViewer != kProgramVersion;
     // Both firmware versions are compared and shown in their normalised form.
     const std::string firmwareInUse = NormaliseFirmwareVersion(findings.firmwareInUse);
     const std::string latestFirmware =
@@ -118,7 +118,7 @@ std::optional<UpdateNotice> ComposeUpdateNotice(const UpdateFindings& findings,
         notice.segments.push_back({"\r\n\r\n\r\n", false});
     }
     if (viewerDiffers) {
-        AppendSection(notice.segments, texts.viewer, update::kViewerVersion, *findings.latestViewer,
+        AppendSection(notice.segments, texts.viewer, kProgramVersion, *findings.latestViewer,
                       findings.viewerPage, texts);
     }
     if (firmwareDiffers && viewerDiffers) {

@@ -115,12 +115,15 @@ TEST_F(UpdateCheck, AnswersDecideTheNotice) {
         bool notice;
     };
     const std::vector<Case> cases = {
-        {"equal versions", "VER:2.0.2", "VER:1.02.03", "V1.02.03.0004", false},
-        {"line break after the version", "VER:2.0.2\r\n", std::nullopt, "", true},
+        {"equal versions", "VER:" + QByteArray(playcore::kProgramVersion), "VER:1.02.03",
+         "V1.02.03.0004", false},
+        {"line break after the version", "VER:" + QByteArray(playcore::kProgramVersion) + "\r\n",
+         std::nullopt, "", true},
         {"viewer file missing", std::nullopt, "VER:9.9.9", "V1.02.03.0004", false},
         {"no marker", "2.1.0", std::nullopt, "", false},
         {"260 characters after the marker", "VER:" + QByteArray(260, '3'), std::nullopt, "", false},
-        {"newer firmware", "VER:2.0.2", "info VER:V1.02.04.0001", "V1.02.03.0004", true},
+        {"newer firmware", "VER:" + QByteArray(playcore::kProgramVersion), "info VER:V1.02.04.0001",
+         "V1.02.03.0004", true},
         {"newer viewer", "VER:2.1.0", std::nullopt, "", true},
     };
     for (const Case& c : cases) {

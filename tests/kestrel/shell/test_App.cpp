@@ -1,6 +1,7 @@
 // The application object's options and a whole run of the program with the
 // screenshot hook: it starts in its start directory, writes the first-run
-// settings there, saves the picture and exits by itself. A terminating signal
+// settings to the configuration folder, saves the picture and exits by
+// itself; --help and --version. A terminating signal
 // reaches the temporary-file cleanup and still ends the program by itself.
 #include "KestrelTestApp.h"
 
@@ -10,6 +11,7 @@
 #include "views/PlayerCamera.h"
 
 #include <playcore/Settings.h>
+#include <playcore/Version.h>
 #include <player/CPlayer.h>
 
 #include <QImage>
@@ -35,6 +37,16 @@ TEST(App, Options) {
     EXPECT_FALSE(ParseAppOptions({"BrivonaS", "--quit-after", "soon"}).error.isEmpty());
     EXPECT_FALSE(ParseAppOptions({"BrivonaS", "--bogus"}).error.isEmpty());
     EXPECT_FALSE(ParseAppOptions({"BrivonaS", "--screenshot"}).error.isEmpty());
+    // Paths in the order given, wherever they stand; after "--" even one
+    // that looks like an option.
+    o = ParseAppOptions(
+        {"BrivonaS", "/media/u/CARD", "--quit-after", "5", "a_M.MP4", "--", "--help", "-"});
+    EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    EXPECT_FALSE(o.help);
+    EXPECT_EQ(o.paths, (QStringList{"/media/u/CARD", "a_M.MP4", "--help", "-"}));
+    o = ParseAppOptions({"BrivonaS", "--version", "-h"});
+    EXPECT_TRUE(o.version);
+    EXPECT_TRUE(o.help);
 }
 
 TEST(App, ACameraWithoutAMovieRefusesDrags) {
@@ -56,20 +68,57 @@ TEST(App, ACameraWithoutAMovieRefusesDrags) {
 TEST(App, ScreenshotRunInItsStartDirectory) {
     kestreltest::App(); // the child inherits the platform (offscreen unless set)
     testsupport::TempDir dir;
+    kestreltest::UseConfigHome(dir / "config"); // and the configuration folder
+    std::filesystem::create_directories(dir / "start");
     const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    std::filesystem::current_path(dir / "start");
     const testsupport::RunResult r = testsupport::Run(
         {testsupport::BuiltProgram("BrivonaS"), "--screenshot", "shot.png", "--quit-after", "800"});
     std::filesystem::current_path(previous);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const QImage shot(QString::fromStdString((dir / "shot.png").string()));
+    const QImage shot(QString::fromStdString((dir / "start" / "shot.png").string()));
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(1120, 700));
-    // First run: the defaults are there; the product question went unanswered.
-    EXPECT_EQ(playcore::ReadSetting(dir.path(), "DISPLAY", "INFOCHECK"), "31");
-    EXPECT_EQ(playcore::ReadSetting(dir.path(), "DISPLAY", "VOLUME"), "65535");
-    EXPECT_EQ(playcore::ReadSetting(dir.path(), "DISPLAY", "MODELSELECT"), "");
-    EXPECT_NE(testsupport::Run({testsupport::BuiltProgram("BrivonaS"), "--bogus"}).exitCode, 0);
+    // First run without a settings file where it started: the defaults are in
+    // the configuration folder; the product question went unanswered.
+    const std::filesystem::path folder = dir / "config" / "BrivonaS";
+    EXPECT_EQ(playcore::ReadSetting(folder, "DISPLAY", "INFOCHECK"), "31");
+    EXPECT_EQ(playcore::ReadSetting(folder, "DISPLAY", "VOLUME"), "65535");
+    EXPECT_EQ(playcore::ReadSetting(folder, "DISPLAY", "MODELSELECT"), "");
+    EXPECT_EQ(testsupport::FileNamesIn(dir / "start"), std::vector<std::string>{"shot.png"});
+    const testsupport::RunResult bogus =
+        testsupport::Run({testsupport::BuiltProgram("BrivonaS"), "--bogus"});
+    EXPECT_EQ(bogus.exitCode, 2);
+    EXPECT_NE(bogus.err.find("unknown option: --bogus"), std::string::npos) << bogus.err;
+}
+
+// --help and --version answer at once, with no display to open a window on;
+// the viewer and brivona-tool print the one version number of the build.
+TEST(App, HelpAndVersionNeedNoWindow) {
+    const std::string viewer = testsupport::BuiltProgram("BrivonaS");
+    const std::vector<std::string> noDisplay = {
+        "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"};
+    auto run = [&](const std::string& option) {
+        std::vector<std::string> argv = noDisplay;
+        argv.push_back(viewer);
+        argv.push_back(option);
+        return testsupport::Run(argv);
+    };
+    const testsupport::RunResult version = run("--version");
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, std::string("BrivonaS ") + playcore::kProgramVersion + "\n");
+    const testsupport::RunResult tool =
+        testsupport::Run({testsupport::BuiltProgram("brivona-tool"), "version"});
+    EXPECT_EQ(tool.out, std::string("brivona-tool ") + playcore::kProgramVersion + "\n");
+    EXPECT_EQ(testsupport::Run({testsupport::BuiltProgram("brivona-tool"), "--version"}).out,
+              tool.out);
+    for (const char* help : {"--help", "-h"}) {
+        const testsupport::RunResult r = run(help);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.rfind("Usage: BrivonaS [OPTION...] [PATH...]\n", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--version"), std::string::npos);
+        EXPECT_NE(r.out.find("XDG_CONFIG_HOME"), std::string::npos);
+    }
 }
 
 namespace {

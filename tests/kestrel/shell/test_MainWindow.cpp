@@ -21,6 +21,7 @@
 #include "views/MovieMenuModel.h"
 
 #include <playcore/Settings.h>
+#include <playcore/Version.h>
 
 #include <QLabel>
 #include <QScreen>
@@ -55,9 +56,12 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         kestreltest::App();
+        kestreltest::UseConfigHome(Config());
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
     }
+    // The user's configuration folder of this test (XDG_CONFIG_HOME).
+    std::filesystem::path Config() const { return dir_ / "config"; }
     void TearDown() override { std::filesystem::current_path(previous_); }
 
     std::unique_ptr<CKestrelDlg> Start() {
@@ -89,11 +93,16 @@ TEST_F(MainWindow, FirstRunWritesTheDefaultsAndTheChosenProduct) {
             EXPECT_EQ(prompts_.messages[0], QStringLiteral("ERROR: ") + dlg->ui().Text(154));
         }
     }
-    const std::string ini = testsupport::ReadFileBytes(dir_ / "Default_Folder.ini");
+    // No settings file in the start directory: the file is made in the
+    // user's configuration folder, and nothing is written where it started.
+    const std::filesystem::path folder = Config() / "BrivonaS";
+    const std::string ini = testsupport::ReadFileBytes(folder / "Default_Folder.ini");
     for (const char* line : {"INFOCHECK=31", "ASPECT=on", "VOLUME=65535", "MODELSELECT=2"}) {
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
     }
-    EXPECT_EQ(playcore::ReadSetting(dir_.path(), "DISPLAY", "MODELSELECT"), "2");
+    EXPECT_EQ(playcore::ReadSetting(folder, "DISPLAY", "MODELSELECT"), "2");
+    EXPECT_EQ(testsupport::FileNamesIn(dir_.path()), std::vector<std::string>{"config"});
+    EXPECT_EQ(testsupport::FileNamesIn(folder), std::vector<std::string>{"Default_Folder.ini"});
 
     // The second start reads the product and does not ask again.
     prompts_.productAnswer = 1;
@@ -151,6 +160,29 @@ TEST_F(MainWindow, RefusedSettingsFileKeepsTheVolumeForTheSession) {
         EXPECT_EQ(fs::is_symlink(ini), refusal == Refusal::Link);
         EXPECT_EQ(testsupport::FileNamesIn(start), std::vector<std::string>{"Default_Folder.ini"});
     }
+}
+
+// A configuration folder that cannot be made (a file stands where it should
+// be): the viewer starts with the defaults, keeps a changed volume for the
+// session, says so once on stderr, and writes nothing anywhere.
+TEST_F(MainWindow, UnusableConfigFolderGivesSessionDefaults) {
+    testsupport::WriteFileBytes(Config(), "not a folder");
+    testing::internal::CaptureStderr();
+    {
+        auto dlg = Start();
+        EXPECT_EQ(prompts_.productQuestions, 1); // a first run, as far as anyone knows
+        EXPECT_FALSE(dlg->ui().settings().Write("DISPLAY", "VOLUME", "1234"));
+        EXPECT_EQ(dlg->ui().settings().Read("DISPLAY", "VOLUME"), "1234");
+        EXPECT_EQ(dlg->ui().settings().Read("DISPLAY", "MODELSELECT"), "1");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string notice = "BrivonaS: settings cannot be stored in";
+    const auto first = err.find(notice);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(notice, first + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find("not written"), std::string::npos) << err; // no line per write
+    EXPECT_EQ(testsupport::FileNamesIn(dir_.path()), std::vector<std::string>{"config"});
+    EXPECT_EQ(testsupport::ReadFileBytes(Config()), "not a folder");
 }
 
 TEST_F(MainWindow, ProductSelectionDialog) {
@@ -342,12 +374,30 @@ TEST_F(MainWindow, SettingsDialogToggleReachesTheMainWindow) {
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(dlg->graphParkingImpact());
 
-    QUrl opened;
-    settings->SetLinkOpener([&opened](const QUrl& url) { opened = url; });
-    emit settings->link()->linkActivated(ViewerDownloadUrl().toString());
-    EXPECT_EQ(opened.path(), QStringLiteral("/0_recorder/viewer/Brivona/viewer.html"));
+    // No update server configured: no download page to link to.
+    EXPECT_TRUE(settings->link()->text().isEmpty());
     EXPECT_EQ(BuildYearFromDate("May  8 2023"), QStringLiteral("2023"));
     EXPECT_TRUE(settings->versionText()->text().contains(BuildYearFromDate(__DATE__)));
+    EXPECT_TRUE(settings->versionText()->text().startsWith(
+        QStringLiteral("BrivonaS  Ver.") + QString::fromLatin1(playcore::kProgramVersion) +
+        QLatin1Char('\n')));
+}
+
+// With an update server set, the link shows and opens the server's viewer page.
+TEST_F(MainWindow, SettingsLinkGoesToTheUpdateServersPage) {
+    ASSERT_TRUE(playcore::WriteSetting(dir_.path(), playcore::settings::kUpdate,
+                                       playcore::settings::kServer, "http://127.0.0.1:9/"));
+    UiResources ui;
+    ui.InitWith(96, 96, 0, dir_.path());
+    QWidget owner;
+    CSettingDlg settings(&owner, ui);
+    const QString page = QStringLiteral("http://127.0.0.1:9/0_recorder/viewer/Brivona/viewer.html");
+    EXPECT_TRUE(settings.link()->text().contains(QStringLiteral("href=\"") + page + "\""))
+        << settings.link()->text().toStdString();
+    QUrl opened;
+    settings.SetLinkOpener([&opened](const QUrl& url) { opened = url; });
+    emit settings.link()->linkActivated(page);
+    EXPECT_EQ(opened, QUrl(page));
 }
 
 TEST_F(MainWindow, SettingsToggleMessageValues) {

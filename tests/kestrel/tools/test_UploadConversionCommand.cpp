@@ -71,7 +71,7 @@ TEST_F(UploadConversionCommandTest, ConvertsTheShownRecordingIntoTheChosenFolder
     EXPECT_TRUE(testsupport::DecodeMedia(converted).ok);
     EXPECT_EQ(testsupport::FileNamesIn(out),
               std::vector<std::string>{fs::path(converted).filename().string()});
-    EXPECT_EQ(playcore::ReadSetting(fs::current_path(), "FOLDERPATH", "CONVERT_FOLDER"),
+    EXPECT_EQ(playcore::ReadSetting(dlg.ui().settings().folder(), "FOLDERPATH", "CONVERT_FOLDER"),
               out.string());
     ASSERT_FALSE(prompts_.messages.empty());
     EXPECT_EQ(prompts_.messages.back(), QStringLiteral("終了: 完了しました。"));

@@ -73,8 +73,8 @@ TEST(UpdateCheck, NoticeLayoutForEachCombination) {
         t.firmware + ":\r\n" + t.currentVersion + "1.02.03" + arrow + t.updateVersion + "1.02.04" +
         "\r\n\r\nURL : <a href=\"http://s/fw.html\">http://s/fw.html</a>";
     const std::string viewerSection =
-        t.viewer + ":\r\n" + t.currentVersion + "2.0.2" + arrow + t.updateVersion + "2.1.0" +
-        "\r\n\r\nURL : <a href=\"http://s/viewer.html\">http://s/viewer.html</a>";
+        t.viewer + ":\r\n" + t.currentVersion + kProgramVersion + arrow + t.updateVersion +
+        "2.1.0" + "\r\n\r\nURL : <a href=\"http://s/viewer.html\">http://s/viewer.html</a>";
 
     auto both = ComposeUpdateNotice(Findings("2.1.0", "V1.02.03.0004", "1.02.04"), t);
     ASSERT_TRUE(both);
@@ -85,7 +85,8 @@ TEST(UpdateCheck, NoticeLayoutForEachCombination) {
     ASSERT_TRUE(viewerOnly);
     EXPECT_EQ(viewerOnly->Markup(), t.intro + "\r\n\r\n" + viewerSection);
 
-    auto firmwareOnly = ComposeUpdateNotice(Findings("2.0.2", "V1.02.03.0004", "V1.02.04"), t);
+    auto firmwareOnly =
+        ComposeUpdateNotice(Findings(kProgramVersion, "V1.02.03.0004", "V1.02.04"), t);
     ASSERT_TRUE(firmwareOnly);
     EXPECT_EQ(firmwareOnly->Markup(), t.intro + "\r\n\r\n" + firmwareSection);
 }
@@ -98,12 +99,14 @@ TEST(UpdateCheck, WhenNoNoticeIsShown) {
         bool shown;
     };
     const std::vector<Case> cases = {
-        {"both equal", Findings("2.0.2", "V1.02.03.0004", "1.02.03"), false},
-        {"exact comparison: line break differs", Findings("2.0.2\r\n", "", std::nullopt), true},
+        {"both equal", Findings(kProgramVersion, "V1.02.03.0004", "1.02.03"), false},
+        {"exact comparison: line break differs",
+         Findings(std::string(kProgramVersion) + "\r\n", "", std::nullopt), true},
         {"viewer fetch failed hides a firmware update",
          Findings(std::nullopt, "V1.02.03", "1.02.04"), false},
-        {"no firmware in use: only the viewer check", Findings("2.0.2", "", "9.9.9"), false},
-        {"firmware fetch failed", Findings("2.0.2", "V1.02.03", std::nullopt), false},
+        {"no firmware in use: only the viewer check", Findings(kProgramVersion, "", "9.9.9"),
+         false},
+        {"firmware fetch failed", Findings(kProgramVersion, "V1.02.03", std::nullopt), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ComposeUpdateNotice(c.findings, t).has_value(), c.shown) << c.name;

@@ -1,0 +1,108 @@
+#include "shell/KeyboardShortcuts.h"
+
+#include "playback/PlaybackCoordinator.h"
+#include "playback/Transport.h"
+#include "shell/CKestrelDlg.h"
+#include "shell/KestrelChildren.h"
+#include "shell/KestrelLayouter.h"
+#include "shell/MainLayout.h"
+#include "skin/CSkinButton.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <cmath>
+
+namespace kestrel {
+
+namespace {
+
+// The frame period assumed when a movie does not tell its own (29.1 frames
+// per second, the camera's rate).
+constexpr float kDefaultFramePeriodMs = 34.364262f;
+
+struct ButtonKey {
+    int button;
+    QKeySequence key;
+    QKeySequence alternative; // e.g. the keypad's key; may be empty
+};
+
+QShortcut* AddKey(CKestrelDlg& dlg, const QKeySequence& key, std::function<void()> action) {
+    auto* shortcut = new QShortcut(key, &dlg);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(true);
+    QObject::connect(shortcut, &QShortcut::activated, &dlg, std::move(action));
+    return shortcut;
+}
+
+// The button's command, as a click sends it: only while the button may be
+// pressed.
+void PressButton(CKestrelDlg& dlg, int button) {
+    CSkinButton* b = dlg.children().bottomButtons[static_cast<size_t>(button)];
+    if (b != nullptr && b->isEnabled()) {
+        dlg.OnCommand(b->commandId());
+    }
+}
+
+// Left and Right: the frame seek the map's marker clicks use, from where
+// the active camera is; nothing while a recording opens, none is loaded, the
+// movie stands stopped, or (playing) the near-end guard holds.
+void StepKey(CKestrelDlg& dlg, bool forward) {
+    PlaybackCoordinator& pc = dlg.playback();
+    if (!dlg.movieLoaded() || dlg.waitState() || dlg.toolRunning()) {
+        return;
+    }
+    const int state = pc.PlayState(pc.activeCamera());
+    const bool playing = state == 2;
+    if (state != 2 && state != 3) {
+        return;
+    }
+    if (playing && pc.transport().NearEndGuard()) {
+        return;
+    }
+    const std::int64_t position = pc.ops().GetPosition(pc.active());
+    pc.transport().FrameSeek(2, KeyStepTarget(position, forward, playing, pc.active().framePeriod));
+    pc.RefreshButtons();
+}
+
+} // namespace
+
+std::int64_t KeyStepTarget(std::int64_t position, bool forward, bool playing, float framePeriodMs) {
+    const float period = framePeriodMs > 0.0f ? framePeriodMs : kDefaultFramePeriodMs;
+    const std::int64_t step =
+        playing ? static_cast<std::int64_t>(std::lround(kKeyJumpMs / period)) : 1;
+    const std::int64_t target = forward ? position + step : position - step;
+    return target < 0 ? 0 : target;
+}
+
+void InstallKeyboardShortcuts(CKestrelDlg& dlg) {
+    const ButtonKey buttons[] = {
+        {BtnPlay, QKeySequence(Qt::Key_Space), {}},
+        {BtnStart, QKeySequence(Qt::Key_Home), {}},
+        {BtnPrevious, QKeySequence(Qt::Key_PageUp), {}},
+        {BtnNext, QKeySequence(Qt::Key_PageDown), {}},
+        {BtnFast, QKeySequence(Qt::Key_Plus), QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
+        {BtnSlow, QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
+    };
+    for (const ButtonKey& b : buttons) {
+        const int button = b.button;
+        AddKey(dlg, b.key, [&dlg, button] { PressButton(dlg, button); });
+        if (!b.alternative.isEmpty()) {
+            AddKey(dlg, b.alternative, [&dlg, button] { PressButton(dlg, button); });
+        }
+        dlg.children().bottomButtons[static_cast<size_t>(button)]->SetKeyName(
+            b.key.toString(QKeySequence::NativeText));
+    }
+    AddKey(dlg, QKeySequence(Qt::Key_Left), [&dlg] { StepKey(dlg, false); });
+    AddKey(dlg, QKeySequence(Qt::Key_Right), [&dlg] { StepKey(dlg, true); });
+    // Full screen as the double click on the shown view enters and leaves it.
+    AddKey(dlg, QKeySequence(Qt::Key_F11), [&dlg] {
+        dlg.OnViewDoubleClick(dlg.windowState().shownCamera);
+    })->setAutoRepeat(false);
+    AddKey(dlg, QKeySequence(Qt::Key_Escape), [&dlg] {
+        if (dlg.windowState().fullScreen) {
+            dlg.OnViewDoubleClick(dlg.windowState().shownCamera);
+        }
+    })->setAutoRepeat(false);
+}
+
+} // namespace kestrel
