@@ -108,10 +108,7 @@ TEST_F(Keys, EachKeyDoesWhatItsButtonDoes) {
     EXPECT_FALSE(dlg.windowState().fullScreen);
 }
 
-// Disabled until full screen no longer corrupts the heap when the window is
-// torn down afterwards (the map window's destruction aborts, with a double
-// click as with F11): a fault of the full-screen code, not of the keys.
-TEST_F(Keys, DISABLED_F11EntersAndEscapeLeavesFullScreen) {
+TEST_F(Keys, F11EntersAndEscapeLeavesFullScreen) {
     const auto folders = MakeCard(dir_.path() / "card", 1, 1, 10.0);
     FolderList& list = MakeList(folders);
     CKestrelDlg& dlg = Start(&list);
