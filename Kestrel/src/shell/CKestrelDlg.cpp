@@ -143,13 +143,13 @@ bool CKestrelDlg::Initialise() {
     layouter_.ApplyWindowed();
     ApplyVolume(startup_.volume);
 
-    startup_.source = pointedSource_
-                          ? *pointedSource_
-                          : playcore::ChooseStartupSource(
-                                listDrives_(),
-                                [&session](std::string_view section, std::string_view key) {
-                                    return session.Read(section, key);
-                                });
+    startup_.source =
+        pointedSource_
+            ? *pointedSource_
+            : playcore::ChooseStartupSource(
+                  listDrives_(), [&session](std::string_view section, std::string_view key) {
+                      return session.Read(section, key);
+                  });
 
     if (!startup_.settingsFileExisted) {
         startup_.settingsFileExisted = true;
