@@ -362,6 +362,19 @@ TEST_F(ViewNavigation, ALayoutChangeKeepsTheProportionsAndLeavingEnlargeReturnsT
     const double cell = CellSize(medium, true);
     EXPECT_NEAR(cell, small * medium.height() / 411.0, 2.0);
 
+    // Full screen, by a double click as a user enters it, places the view
+    // larger still: the cells stay square there too, and after leaving it.
+    QTest::mouseDClick(&video(), Qt::LeftButton, Qt::NoModifier, video().rect().center());
+    ASSERT_TRUE(WaitFor([&] { return dlg.windowState().fullScreen; }, 3000));
+    QCoreApplication::processEvents();
+    const QImage full = Picture();
+    SaveArtifact(full, "sphere_full_screen");
+    EXPECT_NEAR(Proportion(full), 1.0, 0.12);
+    QTest::mouseDClick(&video(), Qt::LeftButton, Qt::NoModifier, video().rect().center());
+    ASSERT_TRUE(WaitFor([&] { return !dlg.windowState().fullScreen; }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(Proportion(Picture()), 1.0, 0.12);
+
     // In the enlarge state a click zooms 2x; leaving it returns to 1x, on
     // screen and in the drag record.
     Command(kEnlargeCommand);
