@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -101,4 +102,17 @@ TEST(EventsCommand, ParkingRecordingsAndErrors) {
     EXPECT_EQ(
         testsupport::Run({BuiltProgram("brivona-tool"), "events", "--off", "10", parked}).exitCode,
         2);
+}
+
+// A file name is printed escaped: a terminal escape or a newline in a folder
+// name neither colours the terminal nor splits the file's line.
+TEST(EventsCommand, FileNamesPrintedEscaped) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "x\x1B[31m\ny");
+    const std::string path = Synth(dir, "x\x1B[31m\ny/001_093000G_M.MP4");
+    const RunResult r = testsupport::Run({BuiltProgram("brivona-tool"), "events", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind((dir / R"(x\x1B[31m\ny)" / "001_093000G_M.MP4").string() + "\n  ", 0), 0u)
+        << r.out;
 }

@@ -170,4 +170,45 @@ TEST_F(HostileInputs, NamesAndFileTextsStayOnTheirLinesAndValidUtf8) {
     EXPECT_EQ(r.out.substr(r.out.find("    k ")), before.out.substr(before.out.find("    k ")));
 }
 
+// Records marked valid whose longitude text reads 1e308 (1e306 degrees):
+// probe prints the number short, events calls such a record no fix.
+TEST_F(HostileInputs, OutOfRangeSensorValuesPrintShortAndAreNoFix) {
+    const fs::path original = card_ / "event" / "001_093000G_M.MP4";
+    fs::create_directories(original.parent_path());
+    const RunResult made = Tool({"synth", "--out", original.string(), "--size", "64x64",
+                                 "--duration", "2", "--no-audio", "--event", "1:Z:1.5"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::string bytes = ReadFileBytes(original);
+    const std::size_t box = bytes.rfind("gps0CSODAT") - 4;
+    // The records lie from 42 bytes into the box, 79 bytes each; the status
+    // letter is at 5, the longitude text the 10 bytes from 16.
+    int changedRecords = 0;
+    for (std::size_t record = box + 42;
+         record + 79 <= bytes.size() && (bytes[record + 5] == 'A' || bytes[record + 5] == 'V');
+         record += 79) {
+        changedRecords += bytes[record + 5] == 'A' ? 1 : 0;
+        bytes.replace(record + 16, 10, "1e308     ");
+    }
+    ASSERT_GT(changedRecords, 0);
+    const fs::path changed = card_ / "far" / original.filename();
+    fs::create_directories(changed.parent_path());
+    WriteFileBytes(changed, bytes);
+
+    RunResult r = Tool({"probe", changed.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::size_t longest = 0;
+    for (std::size_t from = 0, to; from < r.out.size(); from = to + 1) {
+        to = r.out.find('\n', from);
+        to = to == std::string::npos ? r.out.size() : to;
+        longest = std::max(longest, to - from);
+    }
+    EXPECT_LT(longest, 160u) << r.out;
+    EXPECT_NE(r.out.find(" 1e+306 "), std::string::npos) << r.out;
+
+    r = Tool({"events", changed.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_NE(r.out.find("  no fix "), std::string::npos) << r.out; // events are listed
+    EXPECT_EQ(r.out.find("  fix "), std::string::npos) << r.out;
+}
+
 } // namespace

@@ -188,4 +188,43 @@ TEST(ToolScan, FileAndErrors) {
     EXPECT_EQ(r.exitCode, 2);
 }
 
+// A folder name may hold any byte but '/' and NUL: the text output shows it
+// escaped on one line, and the JSON carries it so that it opens again.
+TEST(ToolScan, StrangeFolderNamesEscapedInTextAndKeptInJson) {
+    TempDir dir;
+    const std::string strange = "a\x1B[31mred\nline\xFF";
+    const fs::path folder = dir / strange;
+    Fake(folder / "001_100000G_M.MP4");
+    const std::string tool = BuiltProgram("brivona-tool");
+
+    RunResult r = testsupport::Run({tool, "scan", folder.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\xFF'), std::string::npos) << r.out;
+    const std::string escaped = R"(a\x1B[31mred\nline\xFF)";
+    EXPECT_NE(r.out.find("source: folder " + (dir / escaped).string() + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n  " + escaped + "  depth=0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("main: " + (dir / escaped / "001_100000G_M.MP4").string()),
+              std::string::npos)
+        << r.out;
+
+    r = testsupport::Run({tool, "scan", "--json", folder.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (const unsigned char c : bytes) {
+            out += "0123456789abcdef"[c >> 4];
+            out += "0123456789abcdef"[c & 15];
+        }
+        return out;
+    };
+    EXPECT_EQ(
+        JsonQuery(dir, r.out,
+                  "[__import__('os').fsencode(p).hex() for p in (d['path'], "
+                  "d['tree'][0]['path'], d['tree'][0]['name'], d['collected'][0]['mainPath'])]"),
+        "['" + hex(folder.string()) + "', '" + hex(folder.string()) + "', '" + hex(strange) +
+            "', '" + hex((folder / "001_100000G_M.MP4").string()) + "']\n");
+}
+
 } // namespace

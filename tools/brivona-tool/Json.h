@@ -2,7 +2,9 @@
 // Commas and nesting are tracked by the writer; numbers are written with the
 // shortest text that reads back as the same value (non-finite ones as null);
 // strings are escaped (quotes, backslash, control characters) and passed as
-// UTF-8, with bytes that are not valid UTF-8 written as U+FFFD.
+// UTF-8; a byte that is not valid UTF-8 (a file name can hold any byte) is
+// written as the lone surrogate \udc80..\udcff, so that the name reads back
+// as the same bytes.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "RecordingJson.h"
 
 #include "playcore/RecordingNames.h"
+#include "playcore/TextEscape.h"
 
 namespace recjson {
 namespace {
@@ -49,17 +50,19 @@ void WriteDescriptor(JsonWriter& json, const playcore::RecordingDescriptor& d) {
 std::string DescriptorLine(const playcore::RecordingDescriptor& d) {
     const std::string& name = playcore::DescriptorName(d);
     const std::string label = playcore::TriggerLabel(name);
-    std::string line = name;
+    std::string line = playcore::EscapeForText(name);
     line += "  [" + std::to_string(playcore::TriggerCode(name));
     if (!label.empty()) {
         line += " " + label;
     }
     line += "]";
-    line += "  main: " + (d.mainPath.empty() ? std::string("-") : d.mainPath);
+    line +=
+        "  main: " + (d.mainPath.empty() ? std::string("-") : playcore::EscapeForText(d.mainPath));
     if (!d.mainPath.empty()) {
         line += " (" + std::to_string(d.mainSize) + " bytes)";
     }
-    line += "  rear: " + (d.rearPath.empty() ? std::string("-") : d.rearPath);
+    line +=
+        "  rear: " + (d.rearPath.empty() ? std::string("-") : playcore::EscapeForText(d.rearPath));
     if (!d.rearPath.empty()) {
         line += " (" + std::to_string(d.rearSize) + " bytes)";
     }

@@ -2,10 +2,12 @@
 // records (the list its graph marks, its event jumps step through and its
 // map pins), with the sample, frame, time and position of each.
 #include "Json.h"
+#include "NumberText.h"
 
 #include "playcore/EventList.h"
 #include "playcore/MovieProbe.h"
 #include "playcore/SensorTrack.h"
+#include "playcore/TextEscape.h"
 
 #include <cmath>
 #include <cstdint>
@@ -89,7 +91,7 @@ const GpsSample* Fix(const FileEvents& f, const EventEntry& e) {
 }
 
 void PrintText(const FileEvents& f) {
-    std::printf("%s\n", f.path.c_str());
+    std::printf("%s\n", EscapeForText(f.path).c_str());
     std::printf("  %zu records, %lld frames, walked by %s, marker switch %s, %zu events\n",
                 f.track.accel().size(), static_cast<long long>(f.frames),
                 f.bySample ? "record" : "frame", f.markerSwitch ? "on" : "off", f.events.size());
@@ -99,7 +101,8 @@ void PrintText(const FileEvents& f) {
                     e.type, kLabels[e.type], e.channel, e.position, a.index, e.frame,
                     a.index * 0.1);
         if (const GpsSample* g = Fix(f, e)) {
-            std::printf("  %s %.6f %.6f", g->valid != 0 ? "fix" : "no fix", g->lat, g->lng);
+            std::printf("  %s %s %s", IsUsableFix(*g) ? "fix" : "no fix",
+                        FixedText(g->lat, 0, 6).c_str(), FixedText(g->lng, 0, 6).c_str());
         }
         std::printf("\n");
     }
@@ -124,7 +127,7 @@ void WriteJson(JsonWriter& w, const FileEvents& f) {
         w.Key("frame").Int(e.frame);
         w.Key("time_s").Number(a.index * 0.1);
         if (const GpsSample* g = Fix(f, e)) {
-            w.Key("valid").Bool(g->valid != 0);
+            w.Key("valid").Bool(IsUsableFix(*g));
             w.Key("lat").Number(g->lat);
             w.Key("lng").Number(g->lng);
         }
@@ -159,7 +162,8 @@ int ParseArgs(int argc, char** argv, Options* o) {
                 o->flags.Set(static_cast<int>(v), false);
             }
         } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "brivona-tool events: unknown option '%s'\n%s", a.c_str(), kUsage);
+            std::fprintf(stderr, "brivona-tool events: unknown option '%s'\n%s",
+                         EscapeForText(a).c_str(), kUsage);
             return 2;
         } else {
             o->files.push_back(a);
@@ -187,7 +191,8 @@ int cmd_events(int argc, char** argv) {
     for (const std::string& path : o.files) {
         FileEvents f;
         if (!Read(o, path, &f)) {
-            std::fprintf(stderr, "brivona-tool events: %s: %s\n", path.c_str(), f.error.c_str());
+            std::fprintf(stderr, "brivona-tool events: %s: %s\n", EscapeForText(path).c_str(),
+                         EscapeForText(f.error).c_str());
             status = 1;
             continue;
         }

@@ -3,6 +3,7 @@
 // box tree itself, the sensor track as loaded and, with --frame-map, the
 // frame map built from it.
 #include "Json.h"
+#include "NumberText.h"
 
 #include "playcore/MovieProbe.h"
 #include "playcore/Mp4Movie.h"
@@ -302,11 +303,12 @@ void WriteText(const Options& o, const FileFacts& f, SensorTrack& track) {
     for (std::size_t k = 0; k < n; ++k) {
         const GpsSample& g = track.gps()[k];
         const AccelSample& a = track.accel()[k];
-        std::printf("    %5d %6d %1d %12.7f %12.7f %6.1f %19s | %8.3f %8.3f %8.3f %4d %4d %6d %2d "
-                    "%2d\n",
-                    g.index, g.frame, g.valid, g.lat, g.lng, g.speed, TimeText(g.time).c_str(),
-                    a.v[0], a.v[1], a.v[2], a.flagCode, a.axisCode, a.status, a.flagHigh,
-                    a.flagLow);
+        std::printf("    %5d %6d %1d %s %s %s %19s | %s %s %s %4d %4d %6d %2d %2d\n", g.index,
+                    g.frame, g.valid, FixedText(g.lat, 12, 7).c_str(),
+                    FixedText(g.lng, 12, 7).c_str(), FixedText(g.speed, 6, 1).c_str(),
+                    TimeText(g.time).c_str(), FixedText(a.v[0], 8, 3).c_str(),
+                    FixedText(a.v[1], 8, 3).c_str(), FixedText(a.v[2], 8, 3).c_str(), a.flagCode,
+                    a.axisCode, a.status, a.flagHigh, a.flagLow);
     }
     if (o.frameMap) {
         const int64_t frames = MapFrames(o, f);

@@ -8,6 +8,7 @@
 #include "playcore/RecordingNames.h"
 #include "playcore/RecordingSource.h"
 #include "playcore/RemovableDrives.h"
+#include "playcore/TextEscape.h"
 
 #include <cstdio>
 #include <cstring>
@@ -106,8 +107,8 @@ int cmd_scan(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (argv[i][0] == '-' || !path.empty()) {
-            std::fprintf(stderr, "brivona-tool scan: unexpected argument '%s'\n%s", argv[i],
-                         kUsage);
+            std::fprintf(stderr, "brivona-tool scan: unexpected argument '%s'\n%s",
+                         EscapeForText(argv[i]).c_str(), kUsage);
             return 2;
         } else {
             path = argv[i];
@@ -121,7 +122,8 @@ int cmd_scan(int argc, char** argv) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (ec || !fs::exists(status)) {
-        std::fprintf(stderr, "brivona-tool scan: %s: no such file or folder\n", path.c_str());
+        std::fprintf(stderr, "brivona-tool scan: %s: no such file or folder\n",
+                     EscapeForText(path).c_str());
         return 1;
     }
     SourceKind kind;
@@ -141,15 +143,17 @@ int cmd_scan(int argc, char** argv) {
         kind = SourceKind::File;
     } else {
         std::fprintf(stderr, "brivona-tool scan: unknown kind '%s' (sd, folder or file)\n",
-                     kindText.c_str());
+                     EscapeForText(kindText).c_str());
         return 2;
     }
     if (kind == SourceKind::File && fs::is_directory(status)) {
-        std::fprintf(stderr, "brivona-tool scan: %s is a folder, not a file\n", path.c_str());
+        std::fprintf(stderr, "brivona-tool scan: %s is a folder, not a file\n",
+                     EscapeForText(path).c_str());
         return 2;
     }
     if (kind != SourceKind::File && !fs::is_directory(status)) {
-        std::fprintf(stderr, "brivona-tool scan: %s is not a folder\n", path.c_str());
+        std::fprintf(stderr, "brivona-tool scan: %s is not a folder\n",
+                     EscapeForText(path).c_str());
         return 2;
     }
     // The viewer removes one trailing separator before it opens a source.
@@ -190,15 +194,16 @@ int cmd_scan(int argc, char** argv) {
         std::printf("%s\n", out.str().c_str());
         return 0;
     }
-    std::printf("source: %s %s\n", kindWord, path.c_str());
+    std::printf("source: %s %s\n", kindWord, EscapeForText(path).c_str());
     if (kind == SourceKind::Removable) {
         const std::string& version = window.source.CameraVersion();
-        std::printf("camera version: %s\n", version.empty() ? "-" : version.c_str());
+        std::printf("camera version: %s\n", version.empty() ? "-" : EscapeForText(version).c_str());
     }
     std::printf("tree (%zu):\n", rows.size());
     for (const TreeRow& r : rows) {
-        std::printf("  %*s%s  depth=%d bits=0x%02x%s%s\n", r.depth * 2, "", r.name.c_str(), r.depth,
-                    r.bits, r.bits != 0 ? " " : "", BitLetters(r.bits).c_str());
+        std::printf("  %*s%s  depth=%d bits=0x%02x%s%s\n", r.depth * 2, "",
+                    EscapeForText(r.name).c_str(), r.depth, r.bits, r.bits != 0 ? " " : "",
+                    BitLetters(r.bits).c_str());
     }
     PrintList("shown", shown);
     PrintList("collected", collected);

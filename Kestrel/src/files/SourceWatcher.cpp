@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -103,7 +104,14 @@ bool SourceStillPresent(const std::string& watched, const std::string& source,
         return true;
     }
     const std::string& examined = source.empty() ? watched : source;
-    if (::stat(examined.c_str(), &st) == 0 && st.st_dev != was->device) {
+    if (::stat(examined.c_str(), &st) != 0) {
+        // The source itself was there when it was identified: a folder
+        // source deleted or moved away below a parent that stays is gone.
+        // Other failures (a slow or unreadable device) give no verdict.
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return false;
+        }
+    } else if (st.st_dev != was->device) {
         return false; // another file system now answers at that path
     }
     if (was->mountId >= 0) {

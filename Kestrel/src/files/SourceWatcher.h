@@ -1,6 +1,6 @@
 // The file manager's source watcher: a thread that looks at the watched path
 // every 100 ms and reports once when the source has gone - an SD card pulled,
-// a folder's parent moved away.
+// a folder source deleted or moved away, a folder's parent moved away.
 //
 // "Gone" is more than "the path no longer exists": when a card is pulled its
 // mount point often stays behind as an empty folder. So the watcher also
@@ -40,9 +40,10 @@ struct SourceIdentity {
 std::optional<SourceIdentity> IdentifySource(const std::string& path,
                                              const std::string& mountInfoPath = {});
 
-// Whether the source is still there: `watched` exists and `source`, when it
-// can be examined, lies on the device and in the mount it was identified in
-// (`was`; nothing when it could not be identified then).
+// Whether the source is still there: `watched` exists and, when `source` was
+// identified (`was`), `source` still exists (a failure other than "no such
+// file" gives no verdict), lies on the device it was identified on and its
+// mount is still in the mount table.
 bool SourceStillPresent(const std::string& watched, const std::string& source,
                         const std::optional<SourceIdentity>& was,
                         const std::string& mountInfoPath = {});

@@ -90,7 +90,7 @@ bool MapFeeder::PositionUpdate(int frame, const playcore::SensorTrack* track, bo
 
 void MapFeeder::ShowPosition(int frame, const playcore::GpsSample* gps, bool parking) {
     wrap_.SetCurrentFrame(frame);
-    if (gps != nullptr && !parking && gps->valid != 0) {
+    if (gps != nullptr && !parking && playcore::IsUsableFix(*gps)) {
         wrap_.SetPosition(gps->lat, gps->lng);
     }
 }

@@ -71,10 +71,10 @@ void SensorDisplays::ShowPosition(const Position& pos) {
         if (pos.gps != nullptr) {
             if (pos.parking) {
                 v.speed = -1.0;
-            } else if (pos.gps->valid != 0) {
+            } else if (playcore::IsUsableFix(*pos.gps)) {
                 v.speed = pos.gps->speed;
             }
-            v.gpsValid = pos.gps->valid != 0;
+            v.gpsValid = playcore::IsUsableFix(*pos.gps);
         }
     } else {
         v.g = {-5.0, -5.0, -5.0};

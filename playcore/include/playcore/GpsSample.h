@@ -3,6 +3,7 @@
 
 #include "playcore/CalendarTime.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace playcore {
@@ -23,5 +24,23 @@ struct GpsSample {
     double direction = 0.0; // no record field feeds it: always 0
     CalendarTime time;      // wall-clock time as written plus the correction
 };
+
+// Latitude and longitude bounds of the globe, in degrees.
+inline constexpr double kMaxLatitudeDeg = 90.0;
+inline constexpr double kMaxLongitudeDeg = 180.0;
+
+// Whether a position lies on the globe: finite and within ±90 / ±180 degrees.
+inline bool IsOnGlobe(double lat, double lng) {
+    return std::isfinite(lat) && std::isfinite(lng) && std::fabs(lat) <= kMaxLatitudeDeg &&
+           std::fabs(lng) <= kMaxLongitudeDeg;
+}
+
+// Whether `g` is a fix the viewer uses (the map's track and marker, the
+// panel's speed, the listed events): marked valid by the receiver and on the
+// globe. A damaged record can hold any number, and a position off the globe
+// is treated like an invalid fix.
+inline bool IsUsableFix(const GpsSample& g) {
+    return g.valid != 0 && IsOnGlobe(g.lat, g.lng);
+}
 
 } // namespace playcore

@@ -50,13 +50,13 @@ struct CrashPos {
 };
 std::string AddCrashPos(const CrashPos& p);
 
-// The track array of the page: latitude, longitude and frame of every valid
-// sample, then the count of numbers before it.
+// The track array of the page: latitude, longitude and frame of every usable
+// fix (IsUsableFix), then the count of numbers before it.
 std::vector<double> TrackArray(const std::vector<GpsSample>& samples);
 
 // The event points of a section, as statements, last event first: an entry
-// whose channel is not drawn is skipped, an entry at exactly (0, 0) is
-// skipped, an entry without an acceleration sample or without a linked GPS
+// whose channel is not drawn is skipped, an entry at exactly (0, 0) or off
+// the globe is skipped, an entry without an acceleration sample or without a linked GPS
 // sample ends the walk (`complete` is then false; what was built stays).
 struct EventPoints {
     std::vector<std::string> statements;

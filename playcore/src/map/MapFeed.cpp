@@ -154,7 +154,7 @@ std::vector<double> TrackArray(const std::vector<GpsSample>& samples) {
     std::vector<double> out;
     out.reserve(samples.size() * 3 + 1);
     for (const GpsSample& g : samples) {
-        if (g.valid != 0) {
+        if (IsUsableFix(g)) {
             out.push_back(g.lat);
             out.push_back(g.lng);
             out.push_back(g.frame);
@@ -182,7 +182,8 @@ EventPoints EventPointStatements(const EventList& events, const std::vector<Acce
             break;
         }
         const GpsSample& g = gps[static_cast<std::size_t>(a.linkedGps)];
-        if (g.lat == 0.0 && g.lng == 0.0) {
+        // No position, or one a damaged record put off the globe: no pin.
+        if ((g.lat == 0.0 && g.lng == 0.0) || !IsOnGlobe(g.lat, g.lng)) {
             continue;
         }
         CrashPos p;

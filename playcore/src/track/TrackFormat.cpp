@@ -1,5 +1,8 @@
 #include "playcore/TrackExport.h"
 
+#include "playcore/GpsSample.h"
+#include "playcore/JsonText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -85,35 +88,7 @@ std::string XmlEscape(std::string_view text) {
 }
 
 std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    ForEachCodePoint(text, [&](uint32_t cp, std::string_view bytes) {
-        switch (cp) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (cp < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
-                out += buf;
-            } else {
-                out += bytes;
-            }
-        }
-    });
-    return out + "\"";
+    return JsonQuote(text, JsonInvalidBytes::Replace);
 }
 
 std::string CsvField(std::string_view text) {
@@ -314,8 +289,7 @@ std::string IsoLocalTime(const CalendarTime& time) {
 }
 
 bool IsExportableFix(const TrackFix& fix) {
-    return std::isfinite(fix.lat) && std::isfinite(fix.lng) && std::fabs(fix.lat) <= 90.0 &&
-           std::fabs(fix.lng) <= 180.0 && std::isfinite(fix.speedKmh) && fix.speedKmh >= 0.0 &&
+    return IsOnGlobe(fix.lat, fix.lng) && std::isfinite(fix.speedKmh) && fix.speedKmh >= 0.0 &&
            fix.speedKmh <= kMaxTrackSpeedKmh;
 }
 

@@ -84,6 +84,26 @@ TEST(SourceWatcher, RemovedSourceIsReportedOnceWithinAFewTicks) {
     EXPECT_EQ(reports.count, 2);
 }
 
+// A folder source is watched through its parent, which stays when the
+// folder itself is deleted or moved away.
+TEST(SourceWatcher, FolderSourceGoneBelowItsParentIsNotPresent) {
+    testsupport::TempDir dir;
+    const fs::path parent = dir / "media";
+    const fs::path source = parent / "CARD";
+    fs::create_directories(source / "20240101_001");
+    const std::optional<SourceIdentity> id = IdentifySource(source.string());
+    ASSERT_TRUE(id.has_value());
+    EXPECT_TRUE(SourceStillPresent(parent.string(), source.string(), id));
+    fs::rename(source, parent / "MOVED");
+    EXPECT_FALSE(SourceStillPresent(parent.string(), source.string(), id));
+    fs::create_directories(source);
+    EXPECT_TRUE(SourceStillPresent(parent.string(), source.string(), id));
+    fs::remove_all(source);
+    EXPECT_FALSE(SourceStillPresent(parent.string(), source.string(), id));
+    // Never identified (it could not be examined then): no verdict from it.
+    EXPECT_TRUE(SourceStillPresent(parent.string(), source.string(), std::nullopt));
+}
+
 TEST(SourceWatcher, MountGoneWhileItsFolderStaysIsReported) {
     testsupport::TempDir dir;
     const fs::path point = dir / "media" / "CARD";

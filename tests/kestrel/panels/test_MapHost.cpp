@@ -8,6 +8,7 @@
 #include "panels/CGoogleMapDlg2.h"
 #include "panels/CGoogleMapDlgWrap.h"
 #include "panels/MapConnectionTester.h"
+#include "panels/MapFeeder.h"
 #include "panels/MapWebPage.h"
 #include "shell/AppMessage.h"
 #include "skin/CLogoDlg.h"
@@ -518,6 +519,32 @@ TEST(MapHost, WrapAnswersThePageWithoutAView) {
     QCoreApplication::processEvents();
     ASSERT_EQ(log.Count(UM_MAP_REQUEST), 1);
     EXPECT_EQ(log.entries.back().lParam, 321);
+}
+
+// A damaged record can say 'A' (valid) with a position off the globe: the
+// marker stays where the last usable fix put it.
+TEST(MapHost, MarkerIgnoresFixesOffTheGlobe) {
+    WebApp();
+    testsupport::TempDir dir;
+    MessageLog log;
+    CGoogleMapDlgWrap wrap(&log, dir.path());
+    MapFeeder feeder(wrap);
+    playcore::GpsSample g;
+    g.valid = 1;
+    g.lat = 35.5;
+    g.lng = 139.25;
+    feeder.ShowPosition(10, &g, false);
+    for (const auto& [lat, lng] : {std::pair{35.5, 1e306}, {91.0, 139.0}, {35.5, -180.5}}) {
+        playcore::GpsSample off = g;
+        off.lat = lat;
+        off.lng = lng;
+        feeder.ShowPosition(11, &off, false);
+        const QVariantMap m = wrap.JS2C_SetSend();
+        EXPECT_EQ(m[QStringLiteral("map_lat")].toString(), QStringLiteral("35.500000"))
+            << lat << " " << lng;
+        EXPECT_EQ(m[QStringLiteral("map_lng")].toString(), QStringLiteral("139.250000"))
+            << lat << " " << lng;
+    }
 }
 
 } // namespace

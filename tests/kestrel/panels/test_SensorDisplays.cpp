@@ -270,6 +270,27 @@ TEST_F(Displays, PositionUpdateFeedsPanelAndCursor) {
     EXPECT_TRUE(info_->caption().isEmpty());
 }
 
+// A record marked valid whose position is off the globe is no fix: the
+// panel shows the placeholder rather than the damaged record's speed.
+TEST_F(Displays, FixOffTheGlobeShowsNoSpeed) {
+    auto track = paneltest::LoadEventTrack(dir_);
+    displays_->CommitRecording(CommitOf(track.get(), "001_093000G_M.MP4"));
+    const playcore::AccelSample* a = track->SampleForFrame(140);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(track->LinkedGps(*a), nullptr);
+    playcore::GpsSample g = *track->LinkedGps(*a);
+    g.lng = 1e306;
+    g.speed = 1e306;
+    SensorDisplays::Position pos;
+    pos.frame = 140;
+    pos.frameCount = static_cast<int>(track->frameMap().size());
+    pos.accel = a;
+    pos.gps = &g;
+    displays_->ShowPosition(pos);
+    EXPECT_FALSE(info_->values().gpsValid);
+    EXPECT_TRUE(info_->SpeedText().isEmpty()) << info_->SpeedText().toStdString();
+}
+
 TEST(DisplaysInTheMainWindow, TogglePostedToTheWindowReachesTheGraph) {
     kestreltest::App();
     testsupport::TempDir dir;

@@ -6,6 +6,9 @@
 
 #include "files/CFileListCtrl.h"
 #include "files/CFilerContainerDlg.h"
+#include "files/CFolderTreeCtrl.h"
+
+#include <QLineEdit>
 
 using namespace playbacktest;
 
@@ -115,4 +118,34 @@ TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
     EXPECT_TRUE(ButtonEnabled(BtnBrowse));
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_4_card_pulled");
+}
+
+TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
+    const auto folders = MakeCard(dir_.path() / "card", 1, 2, 3.0);
+    ASSERT_EQ(folders.size(), 1u);
+    CKestrelDlg& dlg = Start(nullptr);
+    CFilerContainerDlg& filer = *dlg.children().filer;
+    filer.OpenSource(folders[0], playcore::SourceKind::Folder);
+    ASSERT_TRUE(WaitFor([&] { return !filer.opening() && filer.RowCount() == 2; }));
+    ClickRow(filer, 1);
+    ASSERT_TRUE(WaitFor([&] { return state().currentIndex == 1 && playState() == 2; }))
+        << "index " << state().currentIndex << ", play state " << playState();
+
+    // Only the folder goes; the folder holding it stays.
+    fs::remove_all(folders[0]);
+    ASSERT_TRUE(fs::exists(dir_.path() / "card"));
+    ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
+    EXPECT_FALSE(state().movieLoaded);
+    EXPECT_EQ(dlg.context(0).playState.load(), 0);
+    EXPECT_EQ(dlg.context(1).playState.load(), 0);
+    EXPECT_TRUE(filer.tree()->Children(playcore::kNoItem).empty());
+    EXPECT_TRUE(filer.pathBox()->text().isEmpty());
+    EXPECT_FALSE(ButtonEnabled(BtnPlay));
+    EXPECT_TRUE(ButtonEnabled(BtnBrowse));
+    kestreltest::SaveArtifact(dlg.Screenshot(), "playback_5_folder_deleted");
+    // Where the rows were, a click finds nothing to open and says nothing.
+    ClickRow(filer, 1);
+    RunFor(700);
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_FALSE(state().movieLoaded);
 }

@@ -91,6 +91,13 @@ TEST(MapFeed, TrackArrayHoldsValidSamplesAndTheirCount) {
     EXPECT_EQ(map::TrackArray(samples), (std::vector<double>{35.0, 139.0, 0, 35.1, 139.1, 6, 6}));
     samples[0].valid = samples[2].valid = 0;
     EXPECT_EQ(map::TrackArray(samples), (std::vector<double>{0}));
+    // Marked valid but off the globe (a damaged record): no track point.
+    samples[0] = sample(0, 1, 35.0, 1e306);
+    samples[1] = sample(3, 1, -90.5, 139.0);
+    samples[2] = sample(6, 1, std::nan(""), 139.0);
+    EXPECT_EQ(map::TrackArray(samples), (std::vector<double>{0}));
+    samples[1] = sample(3, 1, -90.0, -180.0);
+    EXPECT_EQ(map::TrackArray(samples), (std::vector<double>{-90.0, -180.0, 3, 3}));
     EXPECT_EQ(map::TrackArray({}), (std::vector<double>{0}));
 }
 
@@ -157,6 +164,15 @@ TEST(MapFeed, EventPointsGoLastFirstAndSkipOrStopAsTheEntryAsks) {
         f.gps[2].lat = 0.0;
         EXPECT_EQ(map::EventPointStatements(f.events, f.accel, f.gps, f.flags, 0).statements.size(),
                   4u);
+    }
+    {
+        // Neither is a position off the globe (a damaged record); the walk goes on.
+        EventFixture f;
+        f.gps[1].lng = 1e306;
+        f.gps[2].lat = -91.0;
+        const map::EventPoints p = map::EventPointStatements(f.events, f.accel, f.gps, f.flags, 0);
+        EXPECT_TRUE(p.complete);
+        EXPECT_EQ(f.Frames(p), (std::vector<int>{90, 0}));
     }
     {
         // A channel that is not drawn is skipped.
