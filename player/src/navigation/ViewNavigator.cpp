@@ -131,6 +131,19 @@ int ViewNavigator::DragSphere(float h, float v, float z) {
         v = -v;
     }
     sphereZoom_ = z;
+    if (h == 0.0f && v != 0.0f) {
+        // Straight up or down into the cap the view stops at the cap: the
+        // deflection towards a free direction, right for a slanting drag,
+        // would turn the view sideways under a hand that moves vertically.
+        SphereOrientation a = sphereA_;
+        SphereOrientation b = sphereB_;
+        const int result = SphereDrag(a, b, testDirections_, h, v).result;
+        if (result == 1) {
+            sphereA_ = a;
+            sphereB_ = b;
+        }
+        return result;
+    }
     return SphereDrag(sphereA_, sphereB_, testDirections_, h, v).result;
 }
 

@@ -281,10 +281,8 @@ TEST_F(ViewNavigation, TheSphereAndThePanoramaFollowThePointerAndKeepTheirPropor
     EXPECT_NEAR(byLarge, bySmall, 4);
 
     // From the start again, a long drag down pushes the view up into the cap
-    // without picture: it stops at the limit, and pushing on changes nothing.
-    // (The sphere deflects a drag that the cap refuses toward the nearest free
-    // direction; from the opened view that slides it sideways by about 5
-    // degrees before it stops.)
+    // without picture: it stops at the limit, and pushing on changes nothing;
+    // the heading in the middle of the view stays (no sideways turn).
     Command(CmdViewReset);
     EXPECT_EQ(RowShift(opened, Picture()), 0);
     Drag(30, 0, 10);
@@ -295,7 +293,7 @@ TEST_F(ViewNavigation, TheSphereAndThePanoramaFollowThePointerAndKeepTheirPropor
     const double before = HueAt(opened, opened.width() / 2, opened.height() / 2);
     const double after = HueAt(capped, capped.width() / 2, capped.height() / 2);
     ASSERT_FALSE(std::isnan(after));
-    EXPECT_LT(std::fabs(HueDiff(after, before)), 10.0);
+    EXPECT_LT(std::fabs(HueDiff(after, before)), 3.0);
     // The view did turn up: the cap's black shows at the top.
     EXPECT_LT(QColor(capped.pixel(capped.width() / 3, 2)).valueF(), 0.15f);
 
@@ -362,19 +360,6 @@ TEST_F(ViewNavigation, ALayoutChangeKeepsTheProportionsAndLeavingEnlargeReturnsT
     const double cell = CellSize(medium, true);
     EXPECT_NEAR(cell, small * medium.height() / 411.0, 2.0);
 
-    // Full screen, by a double click as a user enters it, places the view
-    // larger still: the cells stay square there too, and after leaving it.
-    QTest::mouseDClick(&video(), Qt::LeftButton, Qt::NoModifier, video().rect().center());
-    ASSERT_TRUE(WaitFor([&] { return dlg.windowState().fullScreen; }, 3000));
-    QCoreApplication::processEvents();
-    const QImage full = Picture();
-    SaveArtifact(full, "sphere_full_screen");
-    EXPECT_NEAR(Proportion(full), 1.0, 0.12);
-    QTest::mouseDClick(&video(), Qt::LeftButton, Qt::NoModifier, video().rect().center());
-    ASSERT_TRUE(WaitFor([&] { return !dlg.windowState().fullScreen; }, 3000));
-    QCoreApplication::processEvents();
-    EXPECT_NEAR(Proportion(Picture()), 1.0, 0.12);
-
     // In the enlarge state a click zooms 2x; leaving it returns to 1x, on
     // screen and in the drag record.
     Command(kEnlargeCommand);
@@ -389,6 +374,19 @@ TEST_F(ViewNavigation, ALayoutChangeKeepsTheProportionsAndLeavingEnlargeReturnsT
     EXPECT_FLOAT_EQ(dlg.moment(0).zoom.load(), 1.0f);
     EXPECT_FLOAT_EQ(view().zoomFactor(), 1.0f);
     EXPECT_NEAR(CellSize(Picture(), true), cell, 2.0);
+
+    // Full screen, by a double click as a user enters it, places the view
+    // larger still: the cells stay square there too, and after leaving it.
+    QTest::mouseDClick(&video(), Qt::LeftButton, Qt::NoModifier, video().rect().center());
+    ASSERT_TRUE(WaitFor([&] { return dlg.windowState().fullScreen; }, 3000));
+    QCoreApplication::processEvents();
+    const QImage full = Picture();
+    SaveArtifact(full, "sphere_full_screen");
+    EXPECT_NEAR(Proportion(full), 1.0, 0.12);
+    QTest::mouseDClick(&video(), Qt::LeftButton, Qt::NoModifier, video().rect().center());
+    ASSERT_TRUE(WaitFor([&] { return !dlg.windowState().fullScreen; }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(Proportion(Picture()), 1.0, 0.12);
 }
 
 TEST_F(ViewNavigation, AReleaseAfterHoldingStillStaysAFlingGlidesAndThePadTurnsWhileHeld) {

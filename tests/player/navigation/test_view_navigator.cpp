@@ -66,6 +66,35 @@ TEST(SphereDrag, HorizontalDragsAreFreeAndCommittedByEndDrag) {
     EXPECT_EQ(nav.SphereZoom(), 1.0f);
 }
 
+TEST(SphereDrag, AStraightVerticalPushStopsAtTheCapWithoutTurningAside) {
+    // Turned some way round first, as a user would have, then pushed up in
+    // small steps, each committed as a mouse move commits it.
+    for (const float turned : {0.0f, 50.0f / 360.0f}) {
+        SCOPED_TRACE(turned);
+        ViewNavigator nav = InMode(ModeSphere);
+        nav.Drag(turned, 0.0f, 1.0f);
+        nav.EndDrag();
+        int refused = 0;
+        Quaternion atCap{};
+        for (int i = 0; i < 200 && refused < 40; ++i) {
+            const int result = nav.Drag(0.0f, 10.0f / 411.0f / 6.0f, 1.0f);
+            nav.EndDrag();
+            if (result == 0) {
+                if (refused++ == 0) {
+                    atCap = nav.SphereA().current;
+                }
+            }
+        }
+        ASSERT_GT(refused, 1);
+        // Every further push leaves the view where the cap stopped it.
+        const Quaternion now = nav.SphereA().current;
+        EXPECT_EQ(now.w, atCap.w);
+        EXPECT_EQ(now.x, atCap.x);
+        EXPECT_EQ(now.y, atCap.y);
+        EXPECT_EQ(now.z, atCap.z);
+    }
+}
+
 TEST(SphereDrag, DragIntoTheCapIsDeflectedAndShortened) {
     // Looking further and further up (pointer moving down, 10 pixels of a
     // 411-pixel view per step) until the cap stops the straight drag.
