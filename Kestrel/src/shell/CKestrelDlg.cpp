@@ -581,8 +581,12 @@ void CKestrelDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CKestrelDlg::keyPressEvent(QKeyEvent* event) {
-    // Enter and Escape never close the main window; its keys are the shortcuts
-    // of KeyboardShortcuts, which act before a key reaches here.
+    // Enter and Escape never close the main window; its other keys are the
+    // shortcuts of KeyboardShortcuts, which act before a key reaches here.
+    // Escape leaves full screen, as a double click on the picture does.
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && state_.fullScreen) {
+        OnViewDoubleClick(state_.shownCamera);
+    }
     event->accept();
 }
 

@@ -98,11 +98,9 @@ void InstallKeyboardShortcuts(CKestrelDlg& dlg) {
     AddKey(dlg, QKeySequence(Qt::Key_F11), [&dlg] {
         dlg.OnViewDoubleClick(dlg.windowState().shownCamera);
     })->setAutoRepeat(false);
-    AddKey(dlg, QKeySequence(Qt::Key_Escape), [&dlg] {
-        if (dlg.windowState().fullScreen) {
-            dlg.OnViewDoubleClick(dlg.windowState().shownCamera);
-        }
-    })->setAutoRepeat(false);
+    // Escape is no shortcut: one would take the key from the map window too
+    // (a tool window counts as part of the main window's), which closes on
+    // Escape. The main window leaves full screen on it (keyPressEvent).
 }
 
 } // namespace kestrel

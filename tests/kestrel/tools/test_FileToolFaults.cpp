@@ -156,7 +156,12 @@ TEST_F(FileToolFaults, CardPulledDuringAJoinOrADeleteLosesNothing) {
     EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextJoinFailed)));
     EXPECT_TRUE(FilesIn(Out()).empty());
     EXPECT_EQ(Fingerprint(pulled), card);
+    // The card goes back in. A pulled card's source is given up by the
+    // window (its watcher sees the folder gone), so the viewer starts again
+    // on it, as a user would open the card again.
     fs::rename(pulled, folder);
+    dlg.reset();
+    dlg = Start();
 
     // The delete finds the card gone: the failure, nothing in the trash.
     prompts_.messages.clear();
@@ -169,6 +174,8 @@ TEST_F(FileToolFaults, CardPulledDuringAJoinOrADeleteLosesNothing) {
     EXPECT_TRUE(FilesIn(dir_ / "data" / "Trash" / "files").empty());
     fs::rename(pulled, folder);
     EXPECT_EQ(Fingerprint(folder), card);
+    dlg.reset();
+    dlg = Start();
 
     // One recording taken away by another program while the dialog is open,
     // the card still there: that one is skipped without a word.
