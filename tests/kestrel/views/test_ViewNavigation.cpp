@@ -300,7 +300,10 @@ TEST_F(ViewNavigation, TheSphereAndThePanoramaFollowThePointerAndKeepTheirPropor
     // The display mode command goes sphere -> round -> panorama; on a stopped
     // or paused movie each mode shows on screen at once (the round picture
     // leaves the view's corners black, the sphere and the panorama fill them).
-    ASSERT_FALSE(CornerBlack(OnScreen()));
+    // From the opened view again: turned up into the cap, the cap's black may
+    // reach a corner.
+    Command(CmdViewReset);
+    ASSERT_TRUE(WaitFor([&] { return !CornerBlack(OnScreen()); }, 3000));
     Command(CmdDisplayMode);
     ASSERT_EQ(view().displayMode(), player::ModeFullFrame);
     EXPECT_TRUE(WaitFor([&] { return CornerBlack(OnScreen()); }, 3000));
