@@ -15,10 +15,13 @@ constexpr uint64_t kBoxHeader = 8;
 } // namespace
 
 std::vector<uint8_t> MakeBox(const char* type, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> box(kBoxHeader + payload.size());
-    WriteBE32(box.data(), static_cast<uint32_t>(box.size()));
-    std::memcpy(box.data() + 4, type, 4);
-    std::copy(payload.begin(), payload.end(), box.begin() + kBoxHeader);
+    // The header is made apart, so no write goes through the data of a
+    // vector the optimiser cannot prove non-empty.
+    uint8_t header[kBoxHeader];
+    WriteBE32(header, static_cast<uint32_t>(kBoxHeader + payload.size()));
+    std::memcpy(header + 4, type, 4);
+    std::vector<uint8_t> box(header, header + kBoxHeader);
+    box.insert(box.end(), payload.begin(), payload.end());
     return box;
 }
 
