@@ -365,10 +365,11 @@ bool ClipCamera::EditTree(const ClipRange& range, std::string* error) {
                   std::string(FileNamePart(movie->path)).c_str(), part.keptFromSec, part.keptToSec,
                   askedFrom, askedTo, std::max(0.0, askedFrom - part.keptFromSec));
     part.note = note;
-    std::vector<uint8_t> text(4 + part.note.size());
-    WriteBE16(text.data(), static_cast<uint16_t>(part.note.size()));
-    WriteBE16(text.data() + 2, kUndeterminedLanguage);
-    std::copy(part.note.begin(), part.note.end(), text.begin() + 4);
+    uint8_t head[4];
+    WriteBE16(head, static_cast<uint16_t>(part.note.size()));
+    WriteBE16(head + 2, kUndeterminedLanguage);
+    std::vector<uint8_t> text(head, head + sizeof head);
+    text.insert(text.end(), part.note.begin(), part.note.end());
     std::vector<uint8_t> userData = MakeBox(kNoteType, text);
     if (udta == nullptr) {
         edits.InsertAfter(&moov->children.back(), MakeBox("udta", userData));

@@ -467,10 +467,10 @@ std::vector<uint8_t> MakeStco(const std::vector<ChunkCut>& chunks) {
 
 std::vector<uint8_t> CutSdtp(const sTAGNODE& sdtp, size_t first, size_t last) {
     const size_t samples = first <= last ? last + 1 - first : 0;
-    std::vector<uint8_t> out(kFullBoxHeader + samples);
-    std::copy_n(sdtp.payload.begin(), kFullBoxHeader, out.begin());
-    std::copy_n(sdtp.payload.begin() + static_cast<long>(kFullBoxHeader + first), samples,
-                out.begin() + kFullBoxHeader);
+    std::vector<uint8_t> out(sdtp.payload.begin(),
+                             sdtp.payload.begin() + static_cast<long>(kFullBoxHeader));
+    const auto from = sdtp.payload.begin() + static_cast<long>(kFullBoxHeader + first);
+    out.insert(out.end(), from, from + static_cast<long>(samples));
     return out;
 }
 
