@@ -14,16 +14,18 @@ constexpr uint64_t kBoxHeader = 8;
 
 } // namespace
 
+// GCC 12 at -O1 (the sanitizer builds) cannot see that a vector sized
+// above zero has data, and warns of a null write through it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 std::vector<uint8_t> MakeBox(const char* type, const std::vector<uint8_t>& payload) {
-    // The header is made apart, so no write goes through the data of a
-    // vector the optimiser cannot prove non-empty.
-    uint8_t header[kBoxHeader];
-    WriteBE32(header, static_cast<uint32_t>(kBoxHeader + payload.size()));
-    std::memcpy(header + 4, type, 4);
-    std::vector<uint8_t> box(header, header + kBoxHeader);
-    box.insert(box.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> box(kBoxHeader + payload.size());
+    WriteBE32(box.data(), static_cast<uint32_t>(box.size()));
+    std::memcpy(box.data() + 4, type, 4);
+    std::copy(payload.begin(), payload.end(), box.begin() + kBoxHeader);
     return box;
 }
+#pragma GCC diagnostic pop
 
 void BoxEdits::Replace(const sTAGNODE* node, std::vector<uint8_t> payload) {
     replaced_[node] = std::move(payload);

@@ -295,6 +295,10 @@ bool ClipCamera::Plan(const ClipRange& range, std::string* error) {
     return EditTree(range, error) && LayOut(error);
 }
 
+// GCC 12 at -O1 (the sanitizer builds) cannot see that a vector sized
+// above zero has data, and warns of a null write through it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 bool ClipCamera::EditTree(const ClipRange& range, std::string* error) {
     edits = BoxEdits{};
     uint64_t movieDuration = 0;
@@ -365,11 +369,10 @@ bool ClipCamera::EditTree(const ClipRange& range, std::string* error) {
                   std::string(FileNamePart(movie->path)).c_str(), part.keptFromSec, part.keptToSec,
                   askedFrom, askedTo, std::max(0.0, askedFrom - part.keptFromSec));
     part.note = note;
-    uint8_t head[4];
-    WriteBE16(head, static_cast<uint16_t>(part.note.size()));
-    WriteBE16(head + 2, kUndeterminedLanguage);
-    std::vector<uint8_t> text(head, head + sizeof head);
-    text.insert(text.end(), part.note.begin(), part.note.end());
+    std::vector<uint8_t> text(4 + part.note.size());
+    WriteBE16(text.data(), static_cast<uint16_t>(part.note.size()));
+    WriteBE16(text.data() + 2, kUndeterminedLanguage);
+    std::copy(part.note.begin(), part.note.end(), text.begin() + 4);
     std::vector<uint8_t> userData = MakeBox(kNoteType, text);
     if (udta == nullptr) {
         edits.InsertAfter(&moov->children.back(), MakeBox("udta", userData));
@@ -387,6 +390,7 @@ bool ClipCamera::EditTree(const ClipRange& range, std::string* error) {
     edits.Replace(udta, std::move(userData));
     return true;
 }
+#pragma GCC diagnostic pop
 
 bool ClipCamera::LayOut(std::string* error) {
     const uint64_t mdatStart = edits.SizeOf(*ftyp) + edits.SizeOf(*moov) + kBoxHeader;

@@ -465,14 +465,19 @@ std::vector<uint8_t> MakeStco(const std::vector<ChunkCut>& chunks) {
     return out;
 }
 
+// GCC 12 at -O1 (the sanitizer builds) cannot see that a vector sized
+// above zero has data, and warns of a null write through it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 std::vector<uint8_t> CutSdtp(const sTAGNODE& sdtp, size_t first, size_t last) {
     const size_t samples = first <= last ? last + 1 - first : 0;
-    std::vector<uint8_t> out(sdtp.payload.begin(),
-                             sdtp.payload.begin() + static_cast<long>(kFullBoxHeader));
-    const auto from = sdtp.payload.begin() + static_cast<long>(kFullBoxHeader + first);
-    out.insert(out.end(), from, from + static_cast<long>(samples));
+    std::vector<uint8_t> out(kFullBoxHeader + samples);
+    std::copy_n(sdtp.payload.begin(), kFullBoxHeader, out.begin());
+    std::copy_n(sdtp.payload.begin() + static_cast<long>(kFullBoxHeader + first), samples,
+                out.begin() + kFullBoxHeader);
     return out;
 }
+#pragma GCC diagnostic pop
 
 std::vector<uint8_t> CutSbgp(const sTAGNODE& sbgp, size_t first, size_t last) {
     const uint64_t countAt = SampleGroupCountAt(sbgp);
