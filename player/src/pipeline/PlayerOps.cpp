@@ -159,9 +159,7 @@ int Uninit(PlayerContext& ctx) {
 // picture is never drawn where the old size put it.
 void RefitDestination(PlayerContext& ctx) {
     ContextLock lock(ctx);
-    if (ctx.zoom.zoom != 0.0f || ctx.zoom.keepAspect != 0) {
-        ApplyZoom(ctx);
-    }
+    ApplyZoom(ctx);
 }
 
 bool Init(PlayerContext& ctx, CVideoWindow* window, const QString& fontFace) {
