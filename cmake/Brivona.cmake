@@ -42,6 +42,9 @@ function(brivona_test)
   if(TARGET brivona_sanitizer_pins)
     target_link_libraries(${A_NAME} PRIVATE brivona_sanitizer_pins)
   endif()
+  if(TARGET brivona_quiet_codec_log)
+    target_link_libraries(${A_NAME} PRIVATE brivona_quiet_codec_log PkgConfig::FFMPEG)
+  endif()
   target_compile_definitions(${A_NAME} PRIVATE
     BRIVONA_BUILD_DIR="${CMAKE_BINARY_DIR}"
     BRIVONA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -43,10 +43,12 @@ constexpr int kStopped = 1;
 
 class FullScreenUse : public filetoolsfix::FileToolsInWindow {
 protected:
-    // Recordings long enough to keep playing through a whole case.
+    // Recordings long enough that playing never runs on into the last one
+    // during the test, however slow a loaded machine makes each case: at the
+    // last recording "next" is rightly disabled.
     void UseLongRecordings() {
         const fs::path card = dir_ / "LONG";
-        WriteCard(card, 3, 12.0);
+        WriteCard(card, 3, 90.0);
         source_ = filetoolsfix::FilesIn(card).front();
     }
 
@@ -161,10 +163,15 @@ TEST_F(FullScreenUse, DoubleClickInAndOutInEveryLayoutStateAndModeThenNavigate) 
 
             DoubleClickPicture(*dlg);
             ASSERT_TRUE(WaitFor([&] { return dlg->windowState().fullScreen; }));
+            // The display server confirms the new geometry in its own time; on a
+            // loaded machine that is after the state changed.
+            EXPECT_TRUE(WaitFor([&] {
+                return dlg->geometry().size() == screen.size() &&
+                       Shown(*dlg)->width() >= screen.width() * 3 / 4;
+            })) << dlg->geometry().width()
+                << "x" << dlg->geometry().height() << ", view " << Shown(*dlg)->width();
             // Stopped or paused, a double-click must not start playing.
             Settle(*dlg);
-            EXPECT_EQ(dlg->geometry().size(), screen.size());
-            EXPECT_GE(Shown(*dlg)->width(), screen.width() * 3 / 4);
             const QImage full = Shot(*dlg, name);
             if (mode == player::ModeFlat) {
                 // The rear picture (16:9, as the screen) reaches the screen's far
@@ -177,13 +184,16 @@ TEST_F(FullScreenUse, DoubleClickInAndOutInEveryLayoutStateAndModeThenNavigate) 
 
             DoubleClickPicture(*dlg);
             ASSERT_TRUE(WaitFor([&] { return !dlg->windowState().fullScreen; }));
+            EXPECT_TRUE(WaitFor([&] { return dlg->size() == kMainWindowSize; }))
+                << dlg->width() << "x" << dlg->height();
             Settle(*dlg);
-            EXPECT_EQ(dlg->size(), kMainWindowSize);
 
             // Then on to other recordings, a row and another layout.
-            Click(*dlg, BtnNext);
+            // Next and back, or back and next from the last recording.
+            const bool atLast = dlg->playback().state().currentIndex == 2;
+            Click(*dlg, atLast ? BtnPrevious : BtnNext);
             Settle(*dlg);
-            Click(*dlg, BtnPrevious);
+            Click(*dlg, atLast ? BtnNext : BtnPrevious);
             Settle(*dlg);
             CFileListCtrl* list = dlg->children().filer->list();
             if (list->isVisible()) {
