@@ -111,6 +111,9 @@ public:
     int DecoderThreads() const;
 
 private:
+    // To a new position with the clock paused there: a new serial, every
+    // queue flushed, the demuxer told to seek (lock held).
+    HResult MoveTo(int64_t position, bool pullOnFree);
     struct Event {
         int type;
         HResult status;

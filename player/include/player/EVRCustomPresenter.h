@@ -65,6 +65,10 @@ public:
     HResult ReleaseServicePointers();
 
     HResult OnClockStart(int64_t startOffset);
+    // A start at a position that is paused in the same step: the one picture
+    // of that position goes through, and no second one can slip past while
+    // the start and the pause were apart.
+    HResult OnClockStartPaused(int64_t startOffset);
     HResult OnClockStop();
     HResult OnClockPause();
     HResult OnClockRestart();
@@ -118,6 +122,8 @@ private:
     HResult CancelFrameStep();
     void CheckEndOfStream();
     HResult Flush();
+    // The start of OnClockStart, ending in `state` (lock held).
+    HResult StartAt(int64_t startOffset, RenderState state);
     void ReleaseResources();
     void ReturnToPool(VideoSample* sample);
     bool IsActive() const { return renderState_ == RenderStarted || renderState_ == RenderPaused; }

@@ -332,6 +332,20 @@ HResult CPlayer::Start() {
 
 HResult CPlayer::StartAt(int64_t position, bool pullOnFree) {
     std::lock_guard lock(lock_);
+    const HResult hr = MoveTo(position, pullOnFree);
+    if (!Succeeded(hr)) {
+        return hr;
+    }
+    Presenter()->OnClockStart(position < 0 ? 0 : position);
+    clock_->Start();
+    if (audioOutput_) {
+        audioOutput_->SetPlaying(rate_ == 1.0f);
+    }
+    state_ = StateStarted;
+    return kOk;
+}
+
+HResult CPlayer::MoveTo(int64_t position, bool pullOnFree) {
     if (format_ == nullptr || Presenter() == nullptr) {
         return kUnexpected;
     }
@@ -364,12 +378,6 @@ HResult CPlayer::StartAt(int64_t position, bool pullOnFree) {
     presenter->SetPullOnFree(pullOnFree);
     // What the presenter holds belongs to the old position.
     presenter->ProcessMessage(EVRCustomPresenter::MsgFlush);
-    presenter->OnClockStart(position);
-    clock_->Start();
-    if (audioOutput_) {
-        audioOutput_->SetPlaying(rate_ == 1.0f);
-    }
-    state_ = StateStarted;
     return kOk;
 }
 
@@ -396,16 +404,18 @@ HResult CPlayer::Seek(int64_t position) {
     if (s != StateStarted && s != StatePaused && s != StateStopped) {
         return kInvalidRequest;
     }
-    HResult hr = StartAt(position, true);
+    const HResult hr = MoveTo(position, true);
     if (!Succeeded(hr)) {
         return hr;
     }
-    hr = Pause();
-    // The clock ran between the start and the pause; a thread held up there
-    // would otherwise let the next frame through. A seek shows its own frame.
-    clock_->SetTime(position < 0 ? 0 : position);
+    // Started and paused in one step, the clock standing still: a seek shows
+    // the picture of its own position, never the one after it, however long
+    // this thread is held up on a loaded machine.
+    Presenter()->OnClockStartPaused(position < 0 ? 0 : position);
+    state_ = StatePaused;
+    QueueEvent(EvSessionPaused, kOk);
     Repaint();
-    return hr;
+    return kOk;
 }
 
 HResult CPlayer::Repaint() {

@@ -54,6 +54,15 @@ HResult EVRCustomPresenter::ReleaseServicePointers() {
 
 HResult EVRCustomPresenter::OnClockStart(int64_t startOffset) {
     std::lock_guard lock(lock_);
+    return StartAt(startOffset, RenderStarted);
+}
+
+HResult EVRCustomPresenter::OnClockStartPaused(int64_t startOffset) {
+    std::lock_guard lock(lock_);
+    return StartAt(startOffset, RenderPaused);
+}
+
+HResult EVRCustomPresenter::StartAt(int64_t startOffset, RenderState state) {
     if (renderState_ == RenderShutdown) {
         return kShutdown;
     }
@@ -64,6 +73,7 @@ HResult EVRCustomPresenter::OnClockStart(int64_t startOffset) {
     } else {
         StartFrameStep();
     }
+    renderState_ = state;
     if (pullOnFree_ == 1) {
         TriggerOutput();
     }
