@@ -1,8 +1,8 @@
 // Clips from the window: the movie view's menu item, the clip dialog's range
 // around the position with its times of day and cameras, the clip written as
 // the running file tool and then listed, opened and played by the viewer
-// with its graph and map; a cancel by "先頭" and a full disk that leave
-// nothing behind. Screenshots go to BRIVONA_BUILD_DIR/artifacts/kestrel.
+// with its graph and map; a cancel by "先頭", a full disk and a pulled card
+// that leave nothing behind. Screenshots go to BRIVONA_BUILD_DIR/artifacts/kestrel.
 #include "FileToolsFixture.h"
 
 #include "files/CFileListCtrl.h"
@@ -402,4 +402,22 @@ TEST_F(ClipInWindow, FullDiskLeavesNothingAndSaysSo) {
     EXPECT_EQ(ReadAll(old), "an older clip");
     EXPECT_EQ(Fingerprint(Folder()), card);
     EXPECT_EQ(playcore::ReadSetting(dir_.path(), "FOLDERPATH", "CLIP_FOLDER"), disk.string());
+}
+
+// The card pulled while the dialog is open: OK finds no recording, says so,
+// and writes nothing; the recording is all there once the card is back.
+TEST_F(ClipInWindow, CardPulledWhileTheDialogIsOpenWritesNothing) {
+    WriteSource({10.0, true, {}});
+    RememberClipFolder(Out());
+    auto dlg = Start(1);
+    OpenFirstRow(*dlg);
+    const fs::path folder = Folder();
+    const fs::path pulled = dir_ / "pulled";
+    const auto card = Fingerprint(folder);
+    AnswerClip([&](CClipDlg&) { fs::rename(folder, pulled); });
+    ClipFromMenu(*dlg);
+    EXPECT_FALSE(dlg->tools().running());
+    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextClipFailed)));
+    EXPECT_TRUE(FilesIn(Out()).empty());
+    EXPECT_EQ(Fingerprint(pulled), card);
 }
