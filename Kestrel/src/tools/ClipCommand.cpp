@@ -73,8 +73,14 @@ bool ClipCommand::Start() {
     player::PlayerContext& active = pc.active();
     const double positionSec =
         static_cast<double>(ops.GetPosition(active)) * ops.GetFramePeriod(active) / 1000.0;
-    const bool hasMain = !recording->mainPath.empty() && pc.PlayState(0) != 0;
-    const bool hasRear = !recording->rearPath.empty() && pc.PlayState(1) != 0;
+    // A camera whose file did not open as a movie is not offered.
+    const bool hasMain =
+        !recording->mainPath.empty() && pc.state().fileValid[0] && pc.PlayState(0) != 0;
+    const bool hasRear =
+        !recording->rearPath.empty() && pc.state().fileValid[1] && pc.PlayState(1) != 0;
+    if (!hasMain && !hasRear) {
+        return false;
+    }
 
     // The recording's length as the engine cuts it (of the main file, else
     // the rear one).
