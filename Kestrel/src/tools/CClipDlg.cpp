@@ -30,6 +30,7 @@ constexpr int kTextBoth = 218;
 constexpr int kTextCutAtEnd = 219;
 constexpr int kTextFolder = 220;
 constexpr int kTextFolderPrompt = 103;
+constexpr int kTextIntoNext = 222;
 
 constexpr int kFolderWidth = 270;
 
@@ -140,7 +141,9 @@ void CClipDlg::Refresh() {
     afterValue_->setText(QString::number(choice_.after()));
     startTime_->setText(ui.Text(kTextStart) + QString::fromStdString(choice_.StartText()));
     endTime_->setText(ui.Text(kTextEnd) + QString::fromStdString(choice_.EndText()));
-    endNote_->setVisible(choice_.cutAtEnd());
+    // Past the end: cut there, or on into the recording that continues it.
+    endNote_->setText(ui.Text(choice_.cutAtEnd() ? kTextCutAtEnd : kTextIntoNext));
+    endNote_->setVisible(choice_.cutAtEnd() || choice_.runsIntoNext());
     steps_[0]->setEnabled(choice_.before() > 0);
     steps_[1]->setEnabled(choice_.before() < ClipChoice::kMaxSideSec);
     steps_[2]->setEnabled(choice_.after() > 0);

@@ -1,10 +1,10 @@
 // The clip dialog (400 x 270): the seconds kept before and after the current
 // position, each stepped by whole seconds with "−" and "＋", the start and
 // end times of day of the resulting range (and a note when the range is cut
-// at the recording's end), the cameras (main, rear, both; a camera without a
-// file cannot be chosen), the output folder with "参照" for the folder prompt,
-// OK and Cancel. The choices live in a ClipChoice the caller reads after a
-// modal run that ended with OK (1).
+// at the recording's end or runs on into the next one), the cameras (main, rear, both; a camera
+// without a file cannot be chosen), the output folder with "参照" for the folder prompt, OK and
+// Cancel. The choices live in a ClipChoice the caller reads after a modal run that ended with OK
+// (1).
 #pragma once
 
 #include "skin/CSkinDialog.h"

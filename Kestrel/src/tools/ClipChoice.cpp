@@ -40,12 +40,16 @@ double ClipChoice::fromSec() const {
     return std::max(0.0, position_ - before_);
 }
 
+void ClipChoice::SetNextRecording(double seconds) {
+    next_ = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+}
+
 double ClipChoice::toSec() const {
-    return std::min(duration_, position_ + after_);
+    return std::min(duration_ + next_, position_ + after_);
 }
 
 bool ClipChoice::cutAtEnd() const {
-    return position_ + after_ > duration_;
+    return position_ + after_ > duration_ + next_;
 }
 
 bool ClipChoice::Allows(playcore::JoinMode mode) const {

@@ -1,6 +1,7 @@
 // What the clip dialog offers and computes, apart from any window: the range
 // around the current position (whole seconds before and after it), cut to
-// the recording, the cameras that can be kept, and the times of day the
+// the recording (or, when the recording that continues it is known, to the
+// end of that one), the cameras that can be kept, and the times of day the
 // range starts and ends at.
 #pragma once
 
@@ -28,11 +29,20 @@ public:
     void SetBefore(int seconds);
     void SetAfter(int seconds);
 
-    // The range in seconds of the recording, cut to its start and end.
+    // The recording that continues this one is `seconds` long (0: none);
+    // a range past this recording's end runs on into it.
+    void SetNextRecording(double seconds);
+    double durationSec() const { return duration_; }
+
+    // The range in seconds of the recording, cut to its start and to the
+    // end of it or of the next recording. toSec() beyond durationSec() is
+    // in the next recording.
     double fromSec() const;
     double toSec() const;
-    // The range asked for runs on past the end of the recording.
+    // The range asked for runs on past the end of what can be kept.
     bool cutAtEnd() const;
+    // The range goes on into the next recording.
+    bool runsIntoNext() const { return toSec() > duration_; }
     // The range holds something (its end after its start).
     bool valid() const { return toSec() > fromSec(); }
 
@@ -55,6 +65,7 @@ private:
 
     double position_;
     double duration_;
+    double next_ = 0;
     std::optional<double> startOfDay_;
     bool hasMain_;
     bool hasRear_;

@@ -1,5 +1,5 @@
 // The UI texts by id (UTF-8). Both language rows hold these same texts; ids
-// 222 to 259 are empty slots. Entries stay byte for byte as they are: they
+// 223 to 259 are empty slots. Entries stay byte for byte as they are: they
 // are shown to users and written into exported files, and several ids share
 // one text on purpose. Texts 114 and 154 name what this program itself
 // needs (FFmpeg's codecs, an OpenGL 3.3 graphics driver), so that the user
@@ -232,6 +232,7 @@ const char* const kUiTexts[kUiTextCount] = {
     /* 219 */ "録画の終わりまでを保存します。",
     /* 220 */ "保存先：",
     /* 221 */ "クリップの保存に失敗しました。",
+    /* 222 */ "次の録画に続けて保存します。",
 };
 // clang-format on
 

@@ -47,11 +47,22 @@ struct RecordingSpec {
     int mainSize = 64;
     int crf = 23;
     int grain = 0;
+    std::string stem = "001_093000G";
+    synth::DateTime start; // the generator's 2024-05-17 09:30:00
 };
+
+RecordingSpec Spec(double seconds, bool rear, std::vector<double> impactsSec) {
+    RecordingSpec spec;
+    spec.seconds = seconds;
+    spec.rear = rear;
+    spec.impactsSec = std::move(impactsSec);
+    return spec;
+}
 
 class ClipInWindow : public FileToolsInWindow {
 protected:
-    // One recording, "001_093000G", in a folder of its own that the viewer opens.
+    // A recording (by default "001_093000G") in a folder of its own that the
+    // viewer opens.
     void WriteSource(const RecordingSpec& spec) {
         source_ = dir_ / "REC" / "20240517_001";
         fs::create_directories(source_);
@@ -68,24 +79,27 @@ protected:
             o.audio = false;
             o.crf = spec.crf;
             o.grain = spec.grain;
+            o.start = spec.start;
             for (double t : spec.impactsSec) {
                 o.sensor.events.push_back({t, 0.3, 'X', -0.8, 0, -1, -1});
             }
             std::string error;
             ASSERT_TRUE(synth::WriteRecording(
-                (source_ / (main ? "001_093000G_M.MP4" : "001_093000G_R.MP4")).string(), o, &error))
+                (source_ / (spec.stem + (main ? "_M.MP4" : "_R.MP4"))).string(), o, &error))
                 << error;
         }
     }
 
-    // Opens row 0 by a click on it and waits for its graph.
-    void OpenFirstRow(CKestrelDlg& dlg) {
+    // Opens a row by a click on it and waits for its graph.
+    void OpenRow(CKestrelDlg& dlg, int row) {
         CFileListCtrl* list = dlg.children().filer->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(0).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(row).center());
         ASSERT_TRUE(WaitFor([&] {
-            return dlg.playback().state().movieLoaded && dlg.children().graphDlg->loaded();
+            return dlg.playback().state().movieLoaded &&
+                   dlg.playback().state().currentIndex == row && dlg.children().graphDlg->loaded();
         }));
     }
+    void OpenFirstRow(CKestrelDlg& dlg) { OpenRow(dlg, 0); }
 
     // The context menu a right click on the main camera's view opens.
     static CMovieMenu* RightClick(CKestrelDlg& dlg) {
@@ -191,6 +205,19 @@ TEST(ClipChoiceRules, RangeAroundThePositionCutToTheRecording) {
     EXPECT_EQ(late.StartText(), "23:59:55");
     EXPECT_EQ(late.EndText(), "00:00:20");
     EXPECT_EQ(ClipChoice(1, 2, std::nullopt, true, true).StartText(), "--:--:--");
+
+    // A next recording of 20 s: the range runs on into it, up to its end.
+    ClipChoice across(40.0, 45.0, kStartOfDay, true, true);
+    across.SetNextRecording(20.0);
+    EXPECT_TRUE(across.runsIntoNext());
+    EXPECT_FALSE(across.cutAtEnd());
+    EXPECT_DOUBLE_EQ(across.toSec(), 55.0);
+    EXPECT_EQ(across.EndText(), "09:30:55");
+    across.SetAfter(30);
+    EXPECT_TRUE(across.cutAtEnd());
+    EXPECT_DOUBLE_EQ(across.toSec(), 65.0);
+    across.SetAfter(4);
+    EXPECT_FALSE(across.runsIntoNext());
     EXPECT_EQ(NameTimeOfDay("/card/JB02_001_235958G_M.MP4"), 23 * 3600 + 59 * 60 + 58.0);
     EXPECT_EQ(NameTimeOfDay("001_093000A_R.MP4"), kStartOfDay);
     EXPECT_EQ(NameTimeOfDay("001_996000A_M.MP4"), std::nullopt);
@@ -200,7 +227,7 @@ TEST(ClipChoiceRules, RangeAroundThePositionCutToTheRecording) {
 // The incident: a click on the graph jumps to it, then the menu item and OK
 // keep 15 s either side; the clip is listed and plays like a recording.
 TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
-    WriteSource({45.0, true, {20.5}});
+    WriteSource(Spec(45.0, true, {20.5}));
     RememberClipFolder(Out());
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
@@ -274,7 +301,7 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
 // range cut at the end (and said so), the sides stepped by the buttons; a
 // cancelled dialog writes nothing.
 TEST_F(ClipInWindow, DialogStepsTheRangeAndCutsItAtTheEnd) {
-    WriteSource({20.0, false, {18.0}});
+    WriteSource(Spec(20.0, false, {18.0}));
     RememberClipFolder(Out());
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
@@ -331,7 +358,11 @@ TEST_F(ClipInWindow, DialogStepsTheRangeAndCutsItAtTheEnd) {
 TEST_F(ClipInWindow, CancelByStartLeavesNothing) {
     // Frames of noise kept losslessly: a write of some 100 MB, which is still
     // going when the click comes.
-    WriteSource({10.0, true, {}, 512, 0, 40});
+    RecordingSpec noise = Spec(10.0, true, {});
+    noise.mainSize = 512;
+    noise.crf = 0;
+    noise.grain = 40;
+    WriteSource(noise);
     RememberClipFolder(Out());
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
@@ -358,7 +389,7 @@ TEST_F(ClipInWindow, CancelByStartLeavesNothing) {
 // up while the clip is written fails with nothing new on it and the older
 // clip of that name as it was.
 TEST_F(ClipInWindow, FullDiskLeavesNothingAndSaysSo) {
-    WriteSource({45.0, true, {}});
+    WriteSource(Spec(45.0, true, {}));
     const fs::path disk = dir_ / "disk";
     TmpfsMount mount(disk, 16 * 1024);
     if (!mount.ok()) {
@@ -407,7 +438,7 @@ TEST_F(ClipInWindow, FullDiskLeavesNothingAndSaysSo) {
 // The card pulled while the dialog is open: OK finds no recording, says so,
 // and writes nothing; the recording is all there once the card is back.
 TEST_F(ClipInWindow, CardPulledWhileTheDialogIsOpenWritesNothing) {
-    WriteSource({10.0, true, {}});
+    WriteSource(Spec(10.0, true, {}));
     RememberClipFolder(Out());
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
@@ -420,4 +451,63 @@ TEST_F(ClipInWindow, CardPulledWhileTheDialogIsOpenWritesNothing) {
     EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextClipFailed)));
     EXPECT_TRUE(FilesIn(Out()).empty());
     EXPECT_EQ(Fingerprint(pulled), card);
+}
+
+// Near the end of a recording that the next one continues: the range runs on
+// into it (the dialog says so) and the clip holds both parts as one
+// recording.
+TEST_F(ClipInWindow, RangePastTheEndRunsOnIntoTheNextRecording) {
+    // Two recordings of one trigger, which the list shows together.
+    RecordingSpec before = Spec(20.0, true, {15.0});
+    before.stem = "001_093000A";
+    WriteSource(before);
+    RecordingSpec next = Spec(20.0, true, {});
+    next.stem = "002_093020A";
+    next.start.second = 20;
+    WriteSource(next);
+    RememberClipFolder(Out());
+    auto dlg = Start(2);
+    int first = -1;
+    for (int row = 0; row < 2; ++row) {
+        if (dlg->children().filer->DisplayedAt(row)->mainName.rfind("001_", 0) == 0) {
+            first = row;
+        }
+    }
+    ASSERT_GE(first, 0);
+    OpenRow(*dlg, first);
+    const auto card = Fingerprint(Folder());
+    CGSensorDlg& graph = *dlg->children().graphDlg;
+    ASSERT_EQ(dlg->sensorDisplays()->events().size(), 1U);
+    const std::int64_t eventFrame = dlg->sensorDisplays()->events().front().jumpFrame;
+    QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
+    ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == eventFrame; }));
+    const double eventSec = static_cast<double>(eventFrame) * kFrameSec;
+
+    AnswerClip([&](CClipDlg& d) {
+        EXPECT_TRUE(d.endNote()->isVisible());
+        EXPECT_EQ(d.endNote()->text(), dlg->ui().Text(222));
+        EXPECT_EQ(
+            Text(d.endTime()),
+            (dlg->ui().Text(217) +
+             QString::fromStdString(Hms(kStartOfDay + static_cast<int>(std::floor(eventSec + 15)))))
+                .toStdString());
+    });
+    ClipFromMenu(*dlg);
+    ASSERT_TRUE(ToolEnded(*dlg));
+    EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(kTextDone)); }));
+    // The two outputs and nothing else (the parts are gone).
+    const std::vector<fs::path> clips = FilesIn(Out());
+    ASSERT_EQ(clips.size(), 2U);
+    EXPECT_EQ(clips[0].filename().string().rfind("JB02_001_0930", 0), 0U) << clips[0];
+    EXPECT_EQ(Fingerprint(Folder()), card);
+
+    dlg.reset();
+    source_ = Out();
+    dlg = Start(1);
+    OpenFirstRow(*dlg);
+    PlaybackCoordinator& pc = dlg->playback();
+    const double clipSec = static_cast<double>(pc.ops().GetFrameCount(pc.active())) * kFrameSec;
+    EXPECT_GT(clipSec, 29.9);
+    EXPECT_LT(clipSec, 31.2);
+    EXPECT_EQ(dlg->sensorDisplays()->events().size(), 1U);
 }

@@ -99,7 +99,7 @@ TEST(UiText, FilledSlotsEmptySlotsAndSharedTexts) {
     }
     // Those pairs and 3/47 ("削除") are the only repeats.
     EXPECT_EQ(std::string(ui_text(3)), ui_text(47));
-    EXPECT_EQ(distinct.size(), 204u);
+    EXPECT_EQ(distinct.size(), 205u);
     for (int bad : {-1, kUiTextCount, 260, 100000}) {
         EXPECT_STREQ(ui_text(bad), "");
         EXPECT_FALSE(HasUiText(bad));
