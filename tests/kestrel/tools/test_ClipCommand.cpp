@@ -40,7 +40,7 @@ std::string Hms(int secondsOfDay) {
     return text;
 }
 
-struct RecordingSpec {
+struct SourceRecording {
     double seconds = 45.0;
     bool rear = true;
     std::vector<double> impactsSec; // X-axis impacts the graph marks as events
@@ -51,41 +51,41 @@ struct RecordingSpec {
     synth::DateTime start; // the generator's 2024-05-17 09:30:00
 };
 
-RecordingSpec Spec(double seconds, bool rear, std::vector<double> impactsSec) {
-    RecordingSpec spec;
-    spec.seconds = seconds;
-    spec.rear = rear;
-    spec.impactsSec = std::move(impactsSec);
-    return spec;
+SourceRecording Source(double seconds, bool rear, std::vector<double> impactsSec) {
+    SourceRecording source;
+    source.seconds = seconds;
+    source.rear = rear;
+    source.impactsSec = std::move(impactsSec);
+    return source;
 }
 
 class ClipInWindow : public FileToolsInWindow {
 protected:
     // A recording (by default "001_093000G") in a folder of its own that the
     // viewer opens.
-    void WriteSource(const RecordingSpec& spec) {
+    void WriteSource(const SourceRecording& source) {
         source_ = dir_ / "REC" / "20240517_001";
         fs::create_directories(source_);
         for (synth::Camera camera : {synth::Camera::Main, synth::Camera::Rear}) {
             const bool main = camera == synth::Camera::Main;
-            if (!main && !spec.rear) {
+            if (!main && !source.rear) {
                 continue;
             }
             synth::RecordingOptions o;
             o.camera = camera;
-            o.width = spec.mainSize;
-            o.height = main ? spec.mainSize : spec.mainSize * 9 / 16;
-            o.durationSec = spec.seconds;
+            o.width = source.mainSize;
+            o.height = main ? source.mainSize : source.mainSize * 9 / 16;
+            o.durationSec = source.seconds;
             o.audio = false;
-            o.crf = spec.crf;
-            o.grain = spec.grain;
-            o.start = spec.start;
-            for (double t : spec.impactsSec) {
+            o.crf = source.crf;
+            o.grain = source.grain;
+            o.start = source.start;
+            for (double t : source.impactsSec) {
                 o.sensor.events.push_back({t, 0.3, 'X', -0.8, 0, -1, -1});
             }
             std::string error;
             ASSERT_TRUE(synth::WriteRecording(
-                (source_ / (spec.stem + (main ? "_M.MP4" : "_R.MP4"))).string(), o, &error))
+                (source_ / (source.stem + (main ? "_M.MP4" : "_R.MP4"))).string(), o, &error))
                 << error;
         }
     }
@@ -227,7 +227,7 @@ TEST(ClipChoiceRules, RangeAroundThePositionCutToTheRecording) {
 // The incident: a click on the graph jumps to it, then the menu item and OK
 // keep 15 s either side; the clip is listed and plays like a recording.
 TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
-    WriteSource(Spec(45.0, true, {20.5}));
+    WriteSource(Source(45.0, true, {20.5}));
     RememberClipFolder(Out());
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
@@ -301,7 +301,7 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
 // range cut at the end (and said so), the sides stepped by the buttons; a
 // cancelled dialog writes nothing.
 TEST_F(ClipInWindow, DialogStepsTheRangeAndCutsItAtTheEnd) {
-    WriteSource(Spec(20.0, false, {18.0}));
+    WriteSource(Source(20.0, false, {18.0}));
     RememberClipFolder(Out());
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
@@ -358,7 +358,7 @@ TEST_F(ClipInWindow, DialogStepsTheRangeAndCutsItAtTheEnd) {
 TEST_F(ClipInWindow, CancelByStartLeavesNothing) {
     // Frames of noise kept losslessly: a write of some 100 MB, which is still
     // going when the click comes.
-    RecordingSpec noise = Spec(10.0, true, {});
+    SourceRecording noise = Source(10.0, true, {});
     noise.mainSize = 512;
     noise.crf = 0;
     noise.grain = 40;
@@ -389,7 +389,7 @@ TEST_F(ClipInWindow, CancelByStartLeavesNothing) {
 // up while the clip is written fails with nothing new on it and the older
 // clip of that name as it was.
 TEST_F(ClipInWindow, FullDiskLeavesNothingAndSaysSo) {
-    WriteSource(Spec(45.0, true, {}));
+    WriteSource(Source(45.0, true, {}));
     const fs::path disk = dir_ / "disk";
     TmpfsMount mount(disk, 16 * 1024);
     if (!mount.ok()) {
@@ -438,7 +438,7 @@ TEST_F(ClipInWindow, FullDiskLeavesNothingAndSaysSo) {
 // The card pulled while the dialog is open: OK finds no recording, says so,
 // and writes nothing; the recording is all there once the card is back.
 TEST_F(ClipInWindow, CardPulledWhileTheDialogIsOpenWritesNothing) {
-    WriteSource(Spec(10.0, true, {}));
+    WriteSource(Source(10.0, true, {}));
     RememberClipFolder(Out());
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
@@ -458,10 +458,10 @@ TEST_F(ClipInWindow, CardPulledWhileTheDialogIsOpenWritesNothing) {
 // recording.
 TEST_F(ClipInWindow, RangePastTheEndRunsOnIntoTheNextRecording) {
     // Two recordings of one trigger, which the list shows together.
-    RecordingSpec before = Spec(20.0, true, {15.0});
+    SourceRecording before = Source(20.0, true, {15.0});
     before.stem = "001_093000A";
     WriteSource(before);
-    RecordingSpec next = Spec(20.0, true, {});
+    SourceRecording next = Source(20.0, true, {});
     next.stem = "002_093020A";
     next.start.second = 20;
     WriteSource(next);
