@@ -9,6 +9,7 @@
 #include "shell/CKestrelDlg.h"
 #include "shell/CSettingDlg.h"
 #include "skin/CSkinSliderCtrl.h"
+#include "tools/ClipCommand.h"
 #include "tools/FileToolFrame.h"
 #include "tools/FileTools.h"
 #include "tools/UploadConversionCommand.h"
@@ -64,6 +65,9 @@ void KestrelCommands::OnCommand(int commandId) {
         break;
     case CmdViewReset:
         ViewReset();
+        break;
+    case CmdClip:
+        ClipCommand(d_).Start();
         break;
     case kFirstBottomCommand + BtnBrowse:
         Browse();
@@ -140,6 +144,7 @@ void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
     ms.rearValid = d_.cameraPort(1).HoldsMovie();
     ms.mainFlipped = d_.playback_->state().flipped[0];
     ms.rearMirrored = d_.playback_->state().flipped[1];
+    ms.recordingOpen = d_.playback_->state().movieLoaded && !d_.tools().running();
     auto* menu = new CMovieMenu(&d_, d_.ui_, BuildMovieMenu(ms), s.fullScreen);
     if (menu->items().empty()) {
         delete menu;

@@ -29,6 +29,7 @@ void AddTail(std::vector<MovieMenuItem>& items, const MovieMenuState& s) {
         return;
     }
     items.push_back(Item(CmdStill, 89));
+    items.push_back(Item(CmdClip, 213, s.recordingOpen));
     items.push_back(Item(CmdSettings, 87));
     if (!s.largeLayout) {
         items.push_back(Separator());

@@ -21,6 +21,7 @@ enum MenuCommand : int {
     CmdViewReset = 38201,
     CmdMenuFlip = 38202,
     CmdMenuMirror = 38203,
+    CmdClip = 38204,
 };
 
 struct MovieMenuItem {
@@ -41,6 +42,7 @@ struct MovieMenuState {
     bool rearValid = false;  // the recording has a rear file
     bool mainFlipped = false;
     bool rearMirrored = false;
+    bool recordingOpen = false; // a recording is open and no file tool runs
 };
 
 std::vector<MovieMenuItem> BuildMovieMenu(const MovieMenuState& s);

@@ -31,6 +31,7 @@ inline constexpr char kCsvFolder[] = "CSV_FOLDER";
 inline constexpr char kConnectFolder[] = "CONNECT_FOLDER";
 inline constexpr char kConvertFolder[] = "CONVERT_FOLDER";
 inline constexpr char kSnapshotFolder[] = "SNAPSHOT_FOLDER";
+inline constexpr char kClipFolder[] = "CLIP_FOLDER";
 
 inline constexpr char kSource[] = "SOURCE";
 inline constexpr char kSelect[] = "SELECT";

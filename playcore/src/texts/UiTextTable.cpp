@@ -1,5 +1,5 @@
 // The UI texts by id (UTF-8). Both language rows hold these same texts; ids
-// 213 to 259 are empty slots. Entries stay byte for byte as they are: they
+// 223 to 259 are empty slots. Entries stay byte for byte as they are: they
 // are shown to users and written into exported files, and several ids share
 // one text on purpose. Texts 114 and 154 name what this program itself
 // needs (FFmpeg's codecs, an OpenGL 3.3 graphics driver), so that the user
@@ -223,6 +223,16 @@ const char* const kUiTexts[kUiTextCount] = {
     /* 210 */ "お使いのパソコンで、BrivonaFで正常に動作しない場合は、BrivonaSをお試しください。\nBrivonaSでもパソコンの負荷が高く、正常に動作しない場合はBrivonaLをお試しください。\n\nなお各ビューワソフト共に、使用にあたり機能制限がございます。\n機能制限の詳細については、ビューワダウンロードページでご確認ください。\n",
     /* 211 */ "現在使用中のビューワソフト：",
     /* 212 */ "ごみ箱に移動できません。\n%s\n完全に削除しますか？",
+    /* 213 */ "クリップを保存",
+    /* 214 */ "現在位置の前（秒）",
+    /* 215 */ "現在位置の後（秒）",
+    /* 216 */ "開始時刻：",
+    /* 217 */ "終了時刻：",
+    /* 218 */ "両方",
+    /* 219 */ "録画の終わりまでを保存します。",
+    /* 220 */ "保存先：",
+    /* 221 */ "クリップの保存に失敗しました。",
+    /* 222 */ "次の録画に続けて保存します。",
 };
 // clang-format on
 

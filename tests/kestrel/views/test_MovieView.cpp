@@ -326,15 +326,20 @@ TEST_F(MovieView, MenuItemsPerPlayState) {
     s = MovieMenuState{};
     s.playState = 1;
     s.rearValid = true;
-    EXPECT_EQ(Commands(BuildMovieMenu(s)),
-              (std::vector<int>{38002, 0, 38009, 38202, 38203, 38201, 0, 38006, 38015, 0, 38013}));
+    EXPECT_EQ(Commands(BuildMovieMenu(s)), (std::vector<int>{38002, 0, 38009, 38202, 38203, 38201,
+                                                             0, 38006, 38204, 38015, 0, 38013}));
     EXPECT_EQ(BuildMovieMenu(s)[0].textId, 86);
+    // The clip item is there with the tail, usable only while a recording is open.
+    EXPECT_FALSE(Find(BuildMovieMenu(s), CmdClip).enabled);
+    s.recordingOpen = true;
+    EXPECT_TRUE(Find(BuildMovieMenu(s), CmdClip).enabled);
+    EXPECT_EQ(Find(BuildMovieMenu(s), CmdClip).textId, 213);
 
     s.playState = 2;
     s.speedCode = 4;
     auto items = BuildMovieMenu(s);
     EXPECT_EQ(Commands(items), (std::vector<int>{38002, 38000, 38004, 38003, 0, 38009, 38202, 38203,
-                                                 38201, 0, 38006, 38015, 0, 38013}));
+                                                 38201, 0, 38006, 38204, 38015, 0, 38013}));
     EXPECT_EQ(items[0].textId, 85); // "一時停止" while playing
     EXPECT_FALSE(Find(items, CmdFast).enabled);
     EXPECT_TRUE(Find(items, CmdSlow).enabled);

@@ -62,6 +62,9 @@ TEST(UiText, TextsAtTheIdsInUse) {
         {209, "ご使用になられる製品をお選びください。"},
         {211, "現在使用中のビューワソフト："},
         {212, "ごみ箱に移動できません。\n%s\n完全に削除しますか？"},
+        {213, "クリップを保存"},
+        {219, "録画の終わりまでを保存します。"},
+        {221, "クリップの保存に失敗しました。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -96,8 +99,8 @@ TEST(UiText, FilledSlotsEmptySlotsAndSharedTexts) {
     }
     // Those pairs and 3/47 ("削除") are the only repeats.
     EXPECT_EQ(std::string(ui_text(3)), ui_text(47));
-    EXPECT_EQ(distinct.size(), 195u);
-    for (int bad : {-1, 213, 260, 100000}) {
+    EXPECT_EQ(distinct.size(), 205u);
+    for (int bad : {-1, kUiTextCount, 260, 100000}) {
         EXPECT_STREQ(ui_text(bad), "");
         EXPECT_FALSE(HasUiText(bad));
     }
