@@ -8,6 +8,7 @@
 #include "player/EVRCustomPresenter.h"
 #include "player/PlayerMessages.h"
 
+#include "playcore/FrameTime.h"
 #include "playcore/MovieProbe.h"
 
 #include <QImageWriter>
@@ -213,8 +214,7 @@ bool Open(PlayerContext& ctx, const std::string& path) {
         return false;
     }
     // The one frame count of this file (see PlayerContext::frameCount).
-    const int64_t frames = static_cast<int64_t>(static_cast<double>(renderer->Duration()) /
-                                                (static_cast<double>(ctx.framePeriod) * 10000.0));
+    const int64_t frames = playcore::FrameCountOf(renderer->Duration(), ctx.framePeriod);
     if (frames <= 0) {
         renderer->CloseSession();
         return false;
@@ -275,18 +275,13 @@ int Play(PlayerContext& ctx) {
     return 1;
 }
 
-int64_t PositionOf(int64_t frame, float period) {
-    const float p = period * static_cast<float>(frame) * 10000.0f;
-    return static_cast<int64_t>(p);
-}
-
 int PlayFromFrame(PlayerContext& ctx, int64_t frame) {
     ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
     if (ctx.playState == 2) {
-        ctx.renderer->StartAt(PositionOf(frame, ctx.framePeriod), false);
+        ctx.renderer->StartAt(playcore::FrameStartTicks(frame, ctx.framePeriod), false);
     }
     return 1;
 }
@@ -333,8 +328,7 @@ int64_t GetPosition(PlayerContext& ctx) {
     if (t < 0) {
         return -1;
     }
-    const float frames = static_cast<float>(t) / (ctx.framePeriod * 10000.0f);
-    ctx.lastPosition = static_cast<int64_t>(frames);
+    ctx.lastPosition = playcore::FrameAtTicks(t, ctx.framePeriod);
     return ctx.lastPosition;
 }
 
@@ -348,7 +342,7 @@ int SeekToFrame(PlayerContext& ctx, int64_t frame) {
     }
     // Start there and pause at once; the session repaints (twice at
     // presentation rate 2) and the picture at that frame's time is shown.
-    ctx.renderer->Seek(PositionOf(frame, ctx.framePeriod));
+    ctx.renderer->Seek(playcore::FrameStartTicks(frame, ctx.framePeriod));
     return 1;
 }
 
@@ -689,7 +683,7 @@ int64_t ShownFrame(PlayerContext& ctx) {
         return -1;
     }
     // A picture's time is its frame's start: the nearest frame, not the one below.
-    return std::llround(static_cast<double>(t) / (static_cast<double>(ctx.framePeriod) * 10000.0));
+    return playcore::NearestFrame(t, ctx.framePeriod);
 }
 
 float SpeedRate(int* code, int currentCode, bool reverseCapable) {
