@@ -32,36 +32,13 @@ PlayerContext::~PlayerContext() {
 
 namespace {
 
-// Takes a lock, counting the wait in the context's counter.
-template <class Mutex> class CountedLock {
-public:
-    CountedLock(PlayerContext& ctx, Mutex& mutex) : waits_(ctx.lockWaits), mutex_(mutex) {
-        if (waits_ != nullptr) {
-            ++*waits_;
-        }
-        mutex_.lock();
-    }
-    ~CountedLock() {
-        mutex_.unlock();
-        if (waits_ != nullptr) {
-            --*waits_;
-        }
-    }
-    CountedLock(const CountedLock&) = delete;
-    CountedLock& operator=(const CountedLock&) = delete;
-
-private:
-    std::atomic<int>* waits_;
-    Mutex& mutex_;
-};
-
 // The context lock; recursive, so an operation may call another.
-struct ContextLock : CountedLock<std::recursive_mutex> {
-    explicit ContextLock(PlayerContext& c) : CountedLock(c, c.lock) {}
+struct ContextLock : std::lock_guard<std::recursive_mutex> {
+    explicit ContextLock(PlayerContext& c) : lock_guard(c.lock) {}
 };
 // The reader lock, taken after the context lock when both are held.
-struct ReaderLock : CountedLock<std::mutex> {
-    explicit ReaderLock(PlayerContext& c) : CountedLock(c, c.readerLock) {}
+struct ReaderLock : std::lock_guard<std::mutex> {
+    explicit ReaderLock(PlayerContext& c) : lock_guard(c.readerLock) {}
 };
 
 // An operation that needs the display does nothing while a session exists
@@ -106,10 +83,6 @@ bool ApplyZoom(PlayerContext& ctx) {
         // (a rectangle left from an earlier size or aspect would not).
         out = client;
     }
-    ctx.zoom.lastLeft = out.left;
-    ctx.zoom.lastTop = out.top;
-    ctx.zoom.lastRight = out.right;
-    ctx.zoom.lastBottom = out.bottom;
     const NormalizedRect source;
     const PixelRect dest{out.left, out.top, out.right, out.bottom};
     if (!Succeeded(presenter->SetVideoPosition(&source, &dest))) {
@@ -175,7 +148,6 @@ bool Init(PlayerContext& ctx, CVideoWindow* window, const QString& fontFace) {
     ctx.zoom.panX = ctx.zoom.panY = 0;
     ctx.step.value = 0.0f;
     ctx.step.running = 0.0f;
-    ctx.lastPosition = 0;
     // Bold, 42 points, as the overlay text is drawn.
     ctx.overlayFont = QFont(fontFace);
     ctx.overlayFont.setPointSize(42);
@@ -328,8 +300,7 @@ int64_t GetPosition(PlayerContext& ctx) {
     if (t < 0) {
         return -1;
     }
-    ctx.lastPosition = playcore::FrameAtTicks(t, ctx.framePeriod);
-    return ctx.lastPosition;
+    return playcore::FrameAtTicks(t, ctx.framePeriod);
 }
 
 int SeekToFrame(PlayerContext& ctx, int64_t frame) {
@@ -346,9 +317,9 @@ int SeekToFrame(PlayerContext& ctx, int64_t frame) {
     return 1;
 }
 
-PlayerContext* SetOptionA(PlayerContext& ctx, int value) {
-    ContextLock lock(ctx);
-    ctx.optionA = value;
+// Option A changes nothing this player does; the operation stays for the
+// table's callers.
+PlayerContext* SetOptionA(PlayerContext& ctx, int) {
     return &ctx;
 }
 
@@ -386,10 +357,7 @@ bool SetStepMode(PlayerContext& ctx, float value) {
         }
         ctx.renderer->SetVolume(0);
         ctx.renderer->Start();
-        ctx.step.frameCount = ctx.frameCount;
-        ctx.step.startFrame = GetPosition(ctx);
-        ctx.step.counter = ctx.step.startFrame;
-        ctx.step.parent = ctx.videoWindow;
+        ctx.step.counter = GetPosition(ctx);
         if (ctx.renderer->GetState() == CPlayer::StateStarted) {
             ctx.renderer->Pause();
         }
@@ -398,7 +366,7 @@ bool SetStepMode(PlayerContext& ctx, float value) {
         // touches the atomics.
         PlayerContext* c = &ctx;
         CVideoWindow* window = ctx.videoWindow;
-        const int64_t frameCount = ctx.step.frameCount;
+        const int64_t frameCount = ctx.frameCount;
         ctx.step.thread = std::thread([c, window, frameCount] {
             using Clock = std::chrono::steady_clock;
             // About once a second, polled every 10 ms. The due time comes
