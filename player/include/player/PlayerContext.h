@@ -27,6 +27,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,9 @@ struct StepMode {
     float value = 0.0f; // 0: off
     std::thread thread;
     std::atomic<float> running{0.0f};
+    // The step thread waits on `wake` for `running` to drop to 0.
+    std::mutex wakeLock;
+    std::condition_variable wake;
     std::atomic<int64_t> counter{0}; // next frame to announce
 };
 

@@ -22,6 +22,9 @@ namespace player {
 
 namespace {
 constexpr AVRational kHns{1, 10000000};
+// How long the end of a presentation waits for the window to draw its last
+// picture.
+constexpr std::chrono::milliseconds kEndDrawnLimit{200};
 // Debug line of a failing media call: source file and line.
 void Trace(const char* file, int line) {
     std::fprintf(stderr, "%s %d\n", file, line);
@@ -687,6 +690,7 @@ void CPlayer::OnPresenterEvent(int event, int64_t param) {
 }
 
 void CPlayer::HandlePresentationEnded() {
+    D3DPresentEngine* engine = nullptr;
     {
         std::lock_guard lock(lock_);
         if (state_ != StateStarted) {
@@ -701,8 +705,13 @@ void CPlayer::HandlePresentationEnded() {
         }
         ended_ = true;
         state_ = StateStopped;
+        engine = Engine(); // lives until this thread is joined
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The end is announced once the window has drawn the last picture; a
+    // window that does not draw (hidden, closing) holds it at most 200 ms.
+    if (engine != nullptr) {
+        engine->WaitUntilDrawn(kEndDrawnLimit);
+    }
     PostPlayerMessage(window_, kMsgPresentationEnded);
 }
 

@@ -21,7 +21,11 @@
 namespace player {
 
 PlayerContext::~PlayerContext() {
-    step.running = 0.0f;
+    {
+        std::lock_guard wake(step.wakeLock);
+        step.running = 0.0f;
+    }
+    step.wake.notify_all();
     if (step.thread.joinable()) {
         step.thread.join();
     }
@@ -96,7 +100,11 @@ bool ApplyZoom(PlayerContext& ctx) {
 
 // Stops the step thread and waits for it.
 void StopStepThread(PlayerContext& ctx) {
-    ctx.step.running = 0.0f;
+    {
+        std::lock_guard wake(ctx.step.wakeLock);
+        ctx.step.running = 0.0f;
+    }
+    ctx.step.wake.notify_all();
     if (ctx.step.thread.joinable()) {
         ctx.step.thread.join();
     }
@@ -369,17 +377,19 @@ bool SetStepMode(PlayerContext& ctx, float value) {
         const int64_t frameCount = ctx.frameCount;
         ctx.step.thread = std::thread([c, window, frameCount] {
             using Clock = std::chrono::steady_clock;
-            // About once a second, polled every 10 ms. The due time comes
-            // from the clock, not from counting sleeps, so a loaded machine
-            // whose sleeps run long does not stretch the second.
+            // About once a second, until step mode is stopped. The due time
+            // comes from the clock, so a loaded machine whose waits run long
+            // does not stretch the second.
             auto due = Clock::now() + std::chrono::seconds(1);
-            while (c->step.running.load() != 0.0f) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                const auto now = Clock::now();
-                if (now < due) {
-                    continue;
+            for (;;) {
+                {
+                    std::unique_lock wake(c->step.wakeLock);
+                    if (c->step.wake.wait_until(wake, due,
+                                                [c] { return c->step.running.load() == 0.0f; })) {
+                        break;
+                    }
                 }
-                due = now + std::chrono::seconds(1);
+                due = Clock::now() + std::chrono::seconds(1);
                 if (c->playState.load() == 3) {
                     continue; // paused: this second's frame is not announced
                 }
