@@ -1,49 +1,27 @@
 #include "player/PlayerOps.h"
 
+#include "PlayerOpsShared.h"
+
 #include "player/CMFActivate.h"
 #include "player/CPlayer.h"
 #include "player/CVideoWindow.h"
 #include "player/D3DPresentEngine.h"
 #include "player/DisplayMode.h"
 #include "player/EVRCustomPresenter.h"
-#include "player/PlayerMessages.h"
 
 #include "playcore/FrameTime.h"
 #include "playcore/MovieProbe.h"
 
-#include <QImageWriter>
-#include <QPainter>
-#include <QSaveFile>
-
-#include <chrono>
-#include <cmath>
-
 namespace player {
 
 PlayerContext::~PlayerContext() {
-    {
-        std::lock_guard wake(step.wakeLock);
-        step.running = 0.0f;
-    }
-    step.wake.notify_all();
-    if (step.thread.joinable()) {
-        step.thread.join();
-    }
+    ops::StopStepThread(*this);
     if (renderer) {
         renderer->CloseSession();
     }
 }
 
-namespace {
-
-// The context lock; recursive, so an operation may call another.
-struct ContextLock : std::lock_guard<std::recursive_mutex> {
-    explicit ContextLock(PlayerContext& c) : lock_guard(c.lock) {}
-};
-// The reader lock, taken after the context lock when both are held.
-struct ReaderLock : std::lock_guard<std::mutex> {
-    explicit ReaderLock(PlayerContext& c) : lock_guard(c.readerLock) {}
-};
+namespace ops {
 
 // An operation that needs the display does nothing while a session exists
 // whose topology is not ready; without any session there is nothing to do
@@ -96,18 +74,6 @@ bool ApplyZoom(PlayerContext& ctx) {
         presenter->SetAspectRatioMode(1);
     }
     return true;
-}
-
-// Stops the step thread and waits for it.
-void StopStepThread(PlayerContext& ctx) {
-    {
-        std::lock_guard wake(ctx.step.wakeLock);
-        ctx.step.running = 0.0f;
-    }
-    ctx.step.wake.notify_all();
-    if (ctx.step.thread.joinable()) {
-        ctx.step.thread.join();
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -356,63 +322,6 @@ int SetSpeed(PlayerContext& ctx, int code) {
     return 1;
 }
 
-bool SetStepMode(PlayerContext& ctx, float value) {
-    ContextLock lock(ctx);
-    StopStepThread(ctx);
-    if (value != 0.0f) {
-        if (ctx.framePeriod == 0.0f || !ctx.renderer) {
-            return false;
-        }
-        ctx.renderer->SetVolume(0);
-        ctx.renderer->Start();
-        ctx.step.counter = GetPosition(ctx);
-        if (ctx.renderer->GetState() == CPlayer::StateStarted) {
-            ctx.renderer->Pause();
-        }
-        ctx.step.running = value;
-        // The thread gets what it needs by value; of the context it only
-        // touches the atomics.
-        PlayerContext* c = &ctx;
-        CVideoWindow* window = ctx.videoWindow;
-        const int64_t frameCount = ctx.frameCount;
-        ctx.step.thread = std::thread([c, window, frameCount] {
-            using Clock = std::chrono::steady_clock;
-            // About once a second, until step mode is stopped. The due time
-            // comes from the clock, so a loaded machine whose waits run long
-            // does not stretch the second.
-            auto due = Clock::now() + std::chrono::seconds(1);
-            for (;;) {
-                {
-                    std::unique_lock wake(c->step.wakeLock);
-                    if (c->step.wake.wait_until(wake, due,
-                                                [c] { return c->step.running.load() == 0.0f; })) {
-                        break;
-                    }
-                }
-                due = Clock::now() + std::chrono::seconds(1);
-                if (c->playState.load() == 3) {
-                    continue; // paused: this second's frame is not announced
-                }
-                const int64_t frame = c->step.counter.load();
-                PostPlayerMessage(window, kMsgStepFrame, 0, frame);
-                c->step.counter = frame + 1;
-                if (frame + 1 >= frameCount) {
-                    PostPlayerMessage(window, kMsgStepEnd, 0, frame + 1);
-                    c->step.counter = 0;
-                    break;
-                }
-            }
-        });
-    } else {
-        if (ctx.renderer) {
-            ctx.renderer->Start();
-        }
-        SetSpeed(ctx, ctx.speedCode);
-    }
-    ctx.step.value = value;
-    return true;
-}
-
 bool SetKeepAspect(PlayerContext& ctx, int keep) {
     ContextLock lock(ctx);
     ctx.zoom.keepAspect = keep;
@@ -446,48 +355,6 @@ int SetVolume(PlayerContext& ctx, int volume) {
     ContextLock lock(ctx);
     ctx.volume = volume < 0 ? 0 : (volume > 65535 ? 65535 : volume);
     ApplyVolume(ctx);
-    return 1;
-}
-
-bool ShowOverlayText(PlayerContext& ctx, const QString& text) {
-    ContextLock lock(ctx);
-    if (!ctx.renderer || ctx.renderer->Engine() == nullptr || ctx.videoWindow == nullptr) {
-        return false;
-    }
-    QImage bitmap(300, 120, QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::black);
-    {
-        QPainter p(&bitmap);
-        p.setFont(ctx.overlayFont);
-        p.setPen(QColor(0, 255, 0));
-        p.drawText(bitmap.rect(), Qt::TextWordWrap, text);
-    }
-    ctx.overlayBitmap = bitmap;
-    int vw = 0;
-    int vh = 0;
-    GetVideoSize(ctx, &vw, &vh);
-    const double W = ctx.videoWindow->width();
-    const double H = ctx.videoWindow->height();
-    if (vw <= 0 || vh <= 0 || W <= 0 || H <= 0) {
-        return false;
-    }
-    double rx = W / vw;
-    double ry = H / vh;
-    if (ctx.zoom.keepAspect == 0) {
-        rx = ry = std::min(rx, ry);
-    }
-    const int w = static_cast<int>(300 * rx);
-    const int h = static_cast<int>(120 * ry);
-    const QRectF where(QPointF(1.0 - w / W, 1.0 - h / H), QPointF(1.0, 1.0));
-    ctx.renderer->Engine()->SetOverlay(bitmap, where, 0.8f);
-    return true;
-}
-
-int HideOverlayText(PlayerContext& ctx) {
-    ContextLock lock(ctx);
-    if (D3DPresentEngine* engine = EngineOf(ctx)) {
-        engine->ClearOverlay();
-    }
     return 1;
 }
 
@@ -603,39 +470,6 @@ int SetPresentationRate(PlayerContext& ctx, int rate) {
     return 0;
 }
 
-bool SaveSnapshot(PlayerContext& ctx, const std::string& path) {
-    QImage image;
-    {
-        ContextLock lock(ctx);
-        D3DPresentEngine* engine = EngineOf(ctx);
-        if (engine == nullptr) {
-            return false;
-        }
-        image = engine->GetCurrentImage();
-    }
-    if (image.isNull()) {
-        return false;
-    }
-    // The picture is this call's own copy: encoding and writing it needs no
-    // lock.
-    const QString name = QString::fromStdString(path);
-    const bool png = name.endsWith(".png", Qt::CaseInsensitive);
-    // Written under a temporary name and renamed when complete.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QImageWriter writer(&file, png ? "png" : "jpeg");
-    if (!png) {
-        writer.setQuality(95);
-    }
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 int Repaint(PlayerContext& ctx) {
     ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
@@ -645,7 +479,9 @@ int Repaint(PlayerContext& ctx) {
     return 1;
 }
 
-} // namespace
+} // namespace ops
+
+using namespace ops;
 
 int64_t ShownFrame(PlayerContext& ctx) {
     ContextLock lock(ctx);
@@ -662,82 +498,6 @@ int64_t ShownFrame(PlayerContext& ctx) {
     }
     // A picture's time is its frame's start: the nearest frame, not the one below.
     return playcore::NearestFrame(t, ctx.framePeriod);
-}
-
-float SpeedRate(int* code, int currentCode, bool reverseCapable) {
-    switch (*code) {
-    case 4:
-        return 4.0f;
-    case 2:
-        return 2.0f;
-    case -2:
-        return reverseCapable ? -2.0f : 0.5f;
-    case -4:
-        return reverseCapable ? -4.0f : 0.25f;
-    case -1:
-        if (reverseCapable) {
-            return -1.0f;
-        }
-        if (currentCode == -2) {
-            *code = 1;
-            return 1.0f;
-        }
-        if (currentCode == 1) {
-            *code = -2;
-            return 0.5f;
-        }
-        return 1.0f;
-    default:
-        return 1.0f;
-    }
-}
-
-bool ComputeZoomRect(const ZoomRect& client, const ZoomPan& zoom, int videoWidth, int videoHeight,
-                     ZoomRect* out) {
-    ZoomRect r = client;
-    const int cw = client.right - client.left;
-    const int ch = client.bottom - client.top;
-    if (cw <= 0 || ch <= 0) {
-        return false;
-    }
-    if (zoom.zoom == 0.0f) {
-        if (zoom.keepAspect == 0) {
-            return false; // nothing set
-        }
-        // Keep-aspect without a zoom: the whole view, letterboxed.
-    } else {
-        const float z = zoom.zoom;
-        const int h = static_cast<int>(static_cast<float>(cw) * (z - 1.0f));
-        const float fx = static_cast<float>(zoom.pointX) / static_cast<float>(cw);
-        const int right = client.right + static_cast<int>((1.0f - fx) * static_cast<float>(h));
-        const int left = client.left - static_cast<int>(fx * static_cast<float>(h));
-        const int v = static_cast<int>(static_cast<float>(ch) * (z - 1.0f));
-        const float fy = static_cast<float>(zoom.pointY) / static_cast<float>(ch);
-        const int bottom = client.bottom + static_cast<int>((1.0f - fy) * static_cast<float>(v));
-        const int top = client.top - static_cast<int>(fy * static_cast<float>(v));
-        if (right < left || bottom < top) {
-            return false;
-        }
-        r = {left + zoom.panX, top + zoom.panY, right + zoom.panX, bottom + zoom.panY};
-    }
-    if (zoom.keepAspect != 0 && videoWidth > 0 && videoHeight > 0) {
-        const double videoAspect = static_cast<double>(videoWidth) / videoHeight;
-        const int w = r.right - r.left;
-        const int h = r.bottom - r.top;
-        if (static_cast<double>(cw) / ch > videoAspect) {
-            const int nw = static_cast<int>(h * videoAspect);
-            r.left += (w - nw) / 2;
-            r.right = r.left + nw;
-        } else {
-            const int nh = static_cast<int>(w / videoAspect);
-            r.top += (h - nh) / 2;
-            r.bottom = r.top + nh;
-        }
-        r.right += 2;
-        r.bottom += 2;
-    }
-    *out = r;
-    return true;
 }
 
 PlayerOps MakePlayerOps() {
