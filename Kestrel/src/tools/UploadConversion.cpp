@@ -2,7 +2,6 @@
 
 #include <playcore/DiskSpace.h>
 
-
 namespace kestrel {
 
 std::string UploadOutputPath(const std::string& folder, const std::string& mainName) {
