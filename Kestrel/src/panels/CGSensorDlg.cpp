@@ -16,16 +16,11 @@ CGSensorDlg::CGSensorDlg(QWidget* parent, const UiResources& ui, QObject* messag
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CGSensorDlg::SetTrack(playcore::SensorTrack* track) {
+void CGSensorDlg::SetTrack(const playcore::SensorTrack* track,
+                           const playcore::ClassifiedTrack* events) {
     track_ = track;
+    events_ = track != nullptr ? events : nullptr;
     Invalidate();
-}
-
-void CGSensorDlg::SetMarkerSwitch(bool on) {
-    if (markerSwitch_ != on) {
-        markerSwitch_ = on;
-        Invalidate();
-    }
 }
 
 void CGSensorDlg::SetChannelFlags(const playcore::EventChannelFlags& flags) {
@@ -94,9 +89,9 @@ const QImage& CGSensorDlg::StaticImage() {
         if (track_ != nullptr) {
             scene.samples = &track_->accel();
             scene.frameMap = &track_->frameMap();
+            scene.events = events_;
         }
         scene.flags = flags_;
-        scene.markerSwitch = markerSwitch_;
         static_ = painter_.Paint(scene, &points_);
         dirty_ = false;
     }

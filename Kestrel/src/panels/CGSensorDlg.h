@@ -8,13 +8,14 @@
 // change or size into an image; a position update only moves the cursor and
 // repaints the two columns concerned.
 //
-// The graph reads the samples of the track in use, which only the user-
-// interface thread changes (commit, release); it classifies them while it
-// paints, so the axis channels consume flags of those shared samples.
+// The graph reads the samples of the track in use and their classification,
+// both owned by the sensor displays and replaced only on the user-interface
+// thread (commit, release); it changes neither.
 #pragma once
 
 #include "panels/SensorGraphPainter.h"
 
+#include <playcore/ClassifiedTrack.h>
 #include <playcore/EventClassifier.h>
 #include <playcore/SensorSlot.h>
 
@@ -37,14 +38,13 @@ public:
     // Clicks are posted to `messageTarget` (the main window).
     CGSensorDlg(QWidget* parent, const UiResources& ui, QObject* messageTarget);
 
-    // The track whose samples are graphed (the loaded flag); null when the
-    // track is released. The track object must outlive the graph's use of
-    // it or be replaced first.
-    void SetTrack(playcore::SensorTrack* track);
+    // The track whose samples are graphed (the loaded flag) and its
+    // classified samples, whose markers are drawn; null when the track is
+    // released. Both must outlive the graph's use of them or be replaced
+    // first.
+    void SetTrack(const playcore::SensorTrack* track, const playcore::ClassifiedTrack* events);
     bool loaded() const { return track_ != nullptr; }
 
-    // Set when a recording is opened: off for continuous parking recordings.
-    void SetMarkerSwitch(bool on);
     void SetChannelFlags(const playcore::EventChannelFlags& flags);
     const playcore::EventChannelFlags& channelFlags() const { return flags_; }
 
@@ -92,9 +92,9 @@ private:
 
     SensorGraphPainter painter_;
     QObject* target_;
-    playcore::SensorTrack* track_ = nullptr;
+    const playcore::SensorTrack* track_ = nullptr;
+    const playcore::ClassifiedTrack* events_ = nullptr;
     playcore::EventChannelFlags flags_;
-    bool markerSwitch_ = true;
     int camera_ = 0;
     double timeFactor_ = 1.0;
     double steps_[3] = {0.2, 0.2, 0.2};

@@ -1,5 +1,7 @@
 #include "panels/InfoPanelFormat.h"
 
+#include "playcore/FrameTime.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -41,13 +43,13 @@ std::optional<playcore::CalendarTime> FrameTime(const playcore::CalendarTime& st
     if (!date.ok()) {
         return std::nullopt;
     }
-    const float product = static_cast<float>(frame) * framePeriodMs;
-    if (!std::isfinite(product) || product < 0.0f || product > 1.0e15f) {
+    const double product = static_cast<double>(frame) * static_cast<double>(framePeriodMs);
+    if (!std::isfinite(product) || product < 0.0 || product > 1.0e15) {
         return std::nullopt;
     }
     // In 100-ns units, as the calendar's file time counts.
     const auto offset = duration<long long, std::ratio<1, 10000000>>(
-        static_cast<long long>(static_cast<double>(product) * 10000.0));
+        playcore::FrameStartTicks(frame, framePeriodMs));
     const auto startTime = sys_days(date) + hours(start.hour) + minutes(start.minute) +
                            seconds(start.second) + milliseconds(start.milliseconds);
     const auto t = startTime + offset;

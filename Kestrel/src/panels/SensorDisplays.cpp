@@ -25,12 +25,15 @@ SensorDisplays::SensorDisplays(CGSensorDlg& graph, CInfoDlg& info) : graph_(grap
 
 void SensorDisplays::CommitRecording(const Commit& c) {
     track_ = c.track;
-    markerSwitch_ = playcore::MarkerSwitchForName(c.fileName);
+    // The one classification of the recording's samples.
+    const bool markerSwitch = playcore::MarkerSwitchForName(c.fileName);
+    classified_ = track_ != nullptr ? playcore::ClassifiedTrack(*track_, markerSwitch)
+                                    : playcore::ClassifiedTrack();
+    classified_.UseUpFlags(flags_);
     if (c.committed) {
         graph_.ApplyCommit(c.sensor);
     }
-    graph_.SetMarkerSwitch(markerSwitch_);
-    graph_.SetTrack(track_);
+    graph_.SetTrack(track_, &classified_);
     graph_.SelectCamera(c.shownCamera, c.mainFrames, c.rearFrames);
     graph_.SetPosition(0, c.frameCount);
 
@@ -43,7 +46,8 @@ void SensorDisplays::CommitRecording(const Commit& c) {
 
 void SensorDisplays::ReleaseTrack() {
     track_ = nullptr;
-    graph_.SetTrack(nullptr);
+    graph_.SetTrack(nullptr, nullptr);
+    classified_ = playcore::ClassifiedTrack();
     events_.clear();
     if (eventsChanged_) {
         eventsChanged_();
@@ -116,6 +120,8 @@ void SensorDisplays::OnParkingImpact(bool on) {
 }
 
 void SensorDisplays::ApplyFlags() {
+    // Flags an axis channel switched on uses up stay used up.
+    classified_.UseUpFlags(flags_);
     graph_.SetChannelFlags(flags_);
     RebuildEvents();
 }
@@ -123,7 +129,7 @@ void SensorDisplays::ApplyFlags() {
 void SensorDisplays::RebuildEvents() {
     events_.clear();
     if (track_ != nullptr) {
-        events_ = playcore::BuildEventList(*track_, flags_, markerSwitch_);
+        events_ = playcore::BuildEventList(classified_, flags_);
     }
     if (eventsChanged_) {
         eventsChanged_();

@@ -12,6 +12,7 @@
 
 #include <playcore/AccelSample.h>
 #include <playcore/CalendarTime.h>
+#include <playcore/ClassifiedTrack.h>
 #include <playcore/EventList.h>
 #include <playcore/GpsSample.h>
 #include <playcore/SensorSlot.h>
@@ -35,9 +36,9 @@ public:
 
     // The commit step of an open, after the sensor slot's Commit.
     struct Commit {
-        // The track in use of the context that holds the recording's track
-        // (its samples are classified, so not const); null when none.
-        playcore::SensorTrack* track = nullptr;
+        // The track in use of the context that holds the recording's track;
+        // null when none.
+        const playcore::SensorTrack* track = nullptr;
         playcore::SensorCommit sensor; // the step values of channels 0..2
         bool committed = false;        // the slot's commit moved a track in
         // The recording: its file name decides the marker switch (parking
@@ -98,7 +99,11 @@ public:
     const playcore::EventList& events() const { return events_; }
     const playcore::EventChannelFlags& channelFlags() const { return flags_; }
     const playcore::SensorTrack* track() const { return track_; }
-    // Rebuilds the list from the track (after a commit or a flag change).
+    // The track's samples classified once at the commit; the list, the
+    // graph's markers and the map's pins read them.
+    const playcore::ClassifiedTrack& classified() const { return classified_; }
+    // Rebuilds the list from the classified track (after a commit or a flag
+    // change).
     void RebuildEvents();
     // The event jump: the frame showing the previous (next) event whose
     // channel is drawn, below (above) `target`; false when none qualifies.
@@ -114,8 +119,8 @@ private:
 
     CGSensorDlg& graph_;
     CInfoDlg& info_;
-    playcore::SensorTrack* track_ = nullptr;
-    bool markerSwitch_ = true;
+    const playcore::SensorTrack* track_ = nullptr;
+    playcore::ClassifiedTrack classified_;
     playcore::EventChannelFlags flags_;
     playcore::EventList events_;
     std::function<void()> eventsChanged_;

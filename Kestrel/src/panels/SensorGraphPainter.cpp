@@ -96,7 +96,7 @@ QImage SensorGraphPainter::Paint(
         plotWidth <= 0) {
         return image;
     }
-    std::vector<playcore::AccelSample>& samples = *scene.samples;
+    const std::vector<playcore::AccelSample>& samples = *scene.samples;
     const playcore::SensorPositions positions(samples.size(), *scene.frameMap);
     const double ppp = PixelsPerPosition(plotWidth, positions.count(), scene.timeFactor);
     if (ppp <= 0.0) {
@@ -137,8 +137,9 @@ QImage SensorGraphPainter::Paint(
         }
     }
 
-    const playcore::GraphMarks marks =
-        playcore::CollectGraphMarks(samples, *scene.frameMap, scene.flags, scene.markerSwitch);
+    const playcore::GraphMarks marks = scene.events != nullptr
+                                           ? playcore::CollectGraphMarks(*scene.events, scene.flags)
+                                           : playcore::GraphMarks{};
 
     // Blocks of type 8 over the foot of the graph. Neighbouring blocks meet
     // without overlapping, so a run is veiled evenly.

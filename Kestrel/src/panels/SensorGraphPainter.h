@@ -9,6 +9,7 @@
 #pragma once
 
 #include <playcore/AccelSample.h>
+#include <playcore/ClassifiedTrack.h>
 #include <playcore/EventList.h>
 
 #include <QColor>
@@ -28,12 +29,12 @@ struct GraphScene {
     QSize client;
     int leftMargin = 50;
     double timeFactor = 1.0;
-    // The samples of the track in use and its frame map; null when no track
-    // is loaded. The classifiers may consume flags of these samples.
-    std::vector<playcore::AccelSample>* samples = nullptr;
+    // The samples of the track in use, its frame map and its classified
+    // samples (the markers); null when no track is loaded.
+    const std::vector<playcore::AccelSample>* samples = nullptr;
     const std::vector<int32_t>* frameMap = nullptr;
+    const playcore::ClassifiedTrack* events = nullptr;
     playcore::EventChannelFlags flags;
-    bool markerSwitch = true;
     int tileStep = 0; // 0: the strip's width
 };
 

@@ -16,7 +16,6 @@ using player::kWmApp;
 
 // Message numbers shared between the windows (names as the receivers know them).
 enum AppMessageId : int {
-    UM_GRAPH_EVENT = kWmApp + 4,
     UM_STEP_FRAME = player::kMsgStepFrame,
     UM_STEP_END = player::kMsgStepEnd,
     UM_PROGRESS = kWmApp + 8,

@@ -487,8 +487,6 @@ void CKestrelDlg::OnViewReady(int camera) {
     playback_->OnViewReady(camera);
 }
 
-void CKestrelDlg::OnGraphEvent() {}
-
 void CKestrelDlg::OnViewDoubleClick(int camera) {
     commands_->DoubleClick(camera);
 }

@@ -23,7 +23,6 @@
 #include <player/PlayerContext.h>
 #include <player/PlayerOps.h>
 
-#include <QBasicTimer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -134,7 +133,6 @@ public:
     void OnViewZoom(int camera, QPoint point) override;
     void OnViewEnd(int camera) override;
     void OnViewReady(int camera) override;
-    void OnGraphEvent() override;
     void OnViewDoubleClick(int camera) override;
     void OnPlayerStep(int message, std::int64_t lParam) override;
     bool KeepAspect() const override { return state_.keepAspect; }
@@ -196,7 +194,6 @@ private:
     std::unique_ptr<FileTools> fileTools_; // CSV, join, delete, snapshot
     std::unique_ptr<FilerListPort> filerPort_;
     std::unique_ptr<SensorDisplaysFeed> sensorFeed_;
-    QBasicTimer idleTimer_; // timer 103
     DisplayWakeWatcher displayWake_;
     QTimer wakeRepaint_; // timer 107
     // The update check (started once by the deferred start-up) and its notice.

@@ -106,9 +106,6 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
     case UM_COMMAND:
         OnCommand(static_cast<int>(m.wParam()));
         return true;
-    case UM_GRAPH_EVENT:
-        // Only the fallback player of another platform sends these.
-        return true;
     case UM_MAP_READY:
         // A new page instance: fed again, then the window repainted.
         if (d_.mapDisplay_ != nullptr) {

@@ -2,12 +2,11 @@
 
 #include <playcore/DiskSpace.h>
 
-#include <filesystem>
-
 namespace kestrel {
 
 std::string UploadOutputPath(const std::string& folder, const std::string& mainName) {
-    return (std::filesystem::path(folder) / ("YM01_" + mainName)).string();
+    // The converter's own naming, so that the viewer looks where it writes.
+    return player::ConvertedName(folder, mainName);
 }
 
 bool HasRoomForConversion(const std::string& mainPath, const std::string& outputFolder,

@@ -158,13 +158,6 @@ bool CMovieStatic::HandlePlayerMessage(const QEvent& e) {
             return true;
         }
         return false;
-    case UM_GRAPH_EVENT:
-        // Each fallback-player event is handled once: by the rear view, or by
-        // the main view when there is no rear movie.
-        if (owner_ != nullptr && (camera_ == 1 || !otherHoldsMovie_)) {
-            owner_->OnGraphEvent();
-        }
-        return true;
     case UM_PLAYER_END:
         if (owner_ != nullptr) {
             owner_->OnViewEnd(camera_);

@@ -1,7 +1,6 @@
 // What a movie view calls on its owner, the main window: the context menu,
 // the click zoom, the end and ready reports of its player context, the
-// fallback player's events, the double-click routine, and the keep-aspect
-// flag the view hands its camera.
+// double-click routine, and the keep-aspect flag the view hands its camera.
 #pragma once
 
 #include <QPoint>
@@ -16,7 +15,6 @@ public:
     virtual void OnViewZoom(int camera, QPoint point) = 0;
     virtual void OnViewEnd(int camera) = 0;
     virtual void OnViewReady(int camera) = 0;
-    virtual void OnGraphEvent() = 0;
     virtual void OnViewDoubleClick(int camera) = 0;
     // Step mode of the camera's context: UM_STEP_FRAME (lParam = frame) or
     // UM_STEP_END (lParam = frame count).

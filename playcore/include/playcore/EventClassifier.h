@@ -3,10 +3,10 @@
 // number) or -1, from the sample's axis code, flag code, flag nibbles and its
 // always-zero third field.
 //
-// The axis channels (0, 1, 2) consume what they recognise: they set the
-// sample's flagCode to -1, so a sample once recognised by axis is never
-// recognised again by its trigger flag (channels 3, 4, 5, 9), in the graph or
-// on the map. The samples are the track's own, shared by every reader.
+// The axis channels (0, 1, 2) use up what they recognise: a sample once
+// recognised by its axis is never recognised again by its trigger flag (the
+// flag channels 3, 4, 5, 9), in the graph or on the map. The classifiers
+// never change a sample; `ClassifiedTrack` keeps which flags are used up.
 #pragma once
 
 #include "playcore/AccelSample.h"
@@ -42,7 +42,17 @@ struct EventChannelFlags {
 // The marker type the classifier of `channel` gives `sample`, -1 for none
 // (and for a channel outside 0..9). `markerSwitch` is off for continuous
 // parking recordings; it silences the axis channels and channels 5, 7, 8.
-int ClassifyEvent(int channel, AccelSample& sample, bool markerSwitch);
+// `flagUsedUp`: an axis channel has recognised the sample, so the flag
+// channels see no flag code.
+int ClassifyEvent(int channel, const AccelSample& sample, bool markerSwitch,
+                  bool flagUsedUp = false);
+
+// The axis channel (0..2) that recognises `sample`, -1 for none.
+int AxisChannel(const AccelSample& sample, bool markerSwitch);
+
+// Whether `channel` reads the flag code (3, 4, 5, 9), which the axis
+// channels use up.
+bool ReadsFlagCode(int channel);
 
 // The channel whose flags decide whether a marker of `type` is listed and
 // drawn: 6 -> 4, 7 -> 5, 8 -> 6, 9 -> 7, 10 -> 8, 11..13 -> 9; -1 for the

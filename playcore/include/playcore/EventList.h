@@ -8,9 +8,9 @@
 // A position starts an event of type t when it is the first position or the
 // same classifier gives something else at the position before.
 //
-// The functions classify the track's own samples, so the axis channels'
-// consumption (see EventClassifier.h) lands on the shared samples. They run
-// on the thread that owns the track in use (the user-interface thread).
+// The walks read a `ClassifiedTrack` (ClassifiedTrack.h); the overloads
+// taking samples classify them afresh for one walk with `flags`, and never
+// change them.
 #pragma once
 
 #include "playcore/AccelSample.h"
@@ -65,9 +65,11 @@ using EventList = std::vector<EventEntry>;
 // while its drawing flag is set; the first channel that recognises the
 // sample ends the walk for that position, and an entry is appended when the
 // position starts a run of that type and the type's channel is listed.
-EventList BuildEventList(std::vector<AccelSample>& samples, const std::vector<int32_t>& frameMap,
-                         const EventChannelFlags& flags, bool markerSwitch);
-EventList BuildEventList(SensorTrack& track, const EventChannelFlags& flags, bool markerSwitch);
+EventList BuildEventList(const std::vector<AccelSample>& samples,
+                         const std::vector<int32_t>& frameMap, const EventChannelFlags& flags,
+                         bool markerSwitch);
+EventList BuildEventList(const SensorTrack& track, const EventChannelFlags& flags,
+                         bool markerSwitch);
 
 // What the graph draws: a marker at every start of every drawn channel (a
 // position may carry several), and a block at every position whose sample
@@ -78,10 +80,11 @@ struct GraphMarks {
     EventList markers;           // in ascending order of position
     std::vector<int32_t> blocks; // positions, ascending
 };
-GraphMarks CollectGraphMarks(std::vector<AccelSample>& samples,
+GraphMarks CollectGraphMarks(const std::vector<AccelSample>& samples,
                              const std::vector<int32_t>& frameMap, const EventChannelFlags& flags,
                              bool markerSwitch);
-GraphMarks CollectGraphMarks(SensorTrack& track, const EventChannelFlags& flags, bool markerSwitch);
+GraphMarks CollectGraphMarks(const SensorTrack& track, const EventChannelFlags& flags,
+                             bool markerSwitch);
 
 // The event jump: the last entry whose jumpFrame lies below `frame`
 // (previous) or the first whose jumpFrame lies above it (next), among the

@@ -82,8 +82,9 @@ public:
     double peakAbsG() const { return peakAbsG_; }
     const std::vector<GpsSample>& gps() const { return gps_; }
     const std::vector<AccelSample>& accel() const { return accel_; }
-    // The acceleration lists are changed after loading only by the graph's
-    // axis detectors, which clear flagCode of samples they consume.
+    // Nothing changes the samples after loading; readers classify them
+    // without writing (ClassifiedTrack). This is for building tracks with
+    // codes no file carries.
     std::vector<AccelSample>& accel() { return accel_; }
     bool hasHeader() const { return hasHeader_; }
     const SensorHeader& header() const { return header_; }

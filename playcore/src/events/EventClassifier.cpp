@@ -10,12 +10,6 @@ bool ValidChannel(int channel) {
     return channel >= 0 && channel < kEventChannelCount;
 }
 
-// The axis detectors: a recognised sample's trigger flag is used up.
-int Consume(AccelSample& sample, int type) {
-    sample.flagCode = -1;
-    return type;
-}
-
 } // namespace
 
 void EventChannelFlags::Set(int channel, bool on) {
@@ -33,23 +27,43 @@ bool EventChannelFlags::listed(int channel) const {
     return ValidChannel(channel) && list[static_cast<std::size_t>(channel)];
 }
 
-int ClassifyEvent(int channel, AccelSample& s, bool markerSwitch) {
+int AxisChannel(const AccelSample& s, bool markerSwitch) {
     // Each axis channel takes the events of the axis whose values it draws
     // (channel k draws v[k]), so a marker has its band's colour and goes
     // with its band's toggle.
+    if (!markerSwitch) {
+        return -1;
+    }
+    switch (s.axisCode) {
+    case kAxisY:
+        return 0;
+    case kAxisX:
+        return 1;
+    case kAxisZ:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+bool ReadsFlagCode(int channel) {
+    return channel == 3 || channel == 4 || channel == 5 || channel == 9;
+}
+
+int ClassifyEvent(int channel, const AccelSample& s, bool markerSwitch, bool flagUsedUp) {
+    constexpr int kAxisTypes[3] = {0, 2, 3};
+    const int flag = flagUsedUp ? -1 : s.flagCode;
     switch (channel) {
     case 0:
-        return markerSwitch && s.axisCode == kAxisY ? Consume(s, 0) : -1;
     case 1:
-        return markerSwitch && s.axisCode == kAxisX ? Consume(s, 2) : -1;
     case 2:
-        return markerSwitch && s.axisCode == kAxisZ ? Consume(s, 3) : -1;
+        return AxisChannel(s, markerSwitch) == channel ? kAxisTypes[channel] : -1;
     case 3:
-        return s.flagCode == 5 ? 5 : -1;
+        return flag == 5 ? 5 : -1;
     case 4:
-        return s.flagCode == 6 ? 6 : -1;
+        return flag == 6 ? 6 : -1;
     case 5:
-        return markerSwitch && s.flagCode == 7 ? 7 : -1;
+        return markerSwitch && flag == 7 ? 7 : -1;
     case 6:
         return s.reserved == 8 ? 8 : -1;
     case 7:
@@ -57,7 +71,7 @@ int ClassifyEvent(int channel, AccelSample& s, bool markerSwitch) {
     case 8:
         return markerSwitch && (s.flagHigh == 8 || s.flagHigh == 9) && s.flagLow == 8 ? 10 : -1;
     case 9:
-        return s.flagCode >= 11 && s.flagCode <= 13 ? s.flagCode : -1;
+        return flag >= 11 && flag <= 13 ? flag : -1;
     default:
         return -1;
     }

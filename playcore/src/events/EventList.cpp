@@ -1,5 +1,6 @@
 #include "playcore/EventList.h"
 
+#include "playcore/ClassifiedTrack.h"
 #include "playcore/SensorTrack.h"
 
 namespace playcore {
@@ -33,45 +34,47 @@ namespace {
 // The channels in the order they are tried at a position: 6 first.
 constexpr int kChannelOrder[kEventChannelCount] = {6, 0, 1, 2, 3, 4, 5, 7, 8, 9};
 
-int Classify(std::vector<AccelSample>& samples, int32_t index, int channel, bool markerSwitch) {
-    if (index < 0) {
-        return -1; // a position without a sample is no event
-    }
-    return ClassifyEvent(channel, samples[static_cast<std::size_t>(index)], markerSwitch);
-}
-
 bool TypeShown(int type, const std::array<bool, kEventChannelCount>& flags) {
     const int channel = MarkerTypeChannel(type);
     return channel < 0 || flags[static_cast<std::size_t>(channel)];
 }
 
 // Whether `type`, given by `channel` at `position`, starts a run there.
-bool StartsRun(std::vector<AccelSample>& samples, const SensorPositions& positions,
-               int32_t position, int channel, int type, bool markerSwitch) {
+bool StartsRun(const ClassifiedTrack& track, const SensorPositions& positions, int32_t position,
+               int channel, int type) {
     if (position == 0) {
         return true;
     }
-    return Classify(samples, positions.SampleAt(position - 1), channel, markerSwitch) != type;
+    return track.Type(positions.SampleAt(position - 1), channel) != type;
 }
 
-EventEntry MakeEntry(const std::vector<AccelSample>& samples, const SensorPositions& positions,
+EventEntry MakeEntry(const ClassifiedTrack& track, const SensorPositions& positions,
                      int32_t position, int type, int channel, int32_t sample) {
     EventEntry e;
     e.position = position;
     e.type = type;
     e.channel = channel;
     e.sample = sample;
-    e.frame = samples[static_cast<std::size_t>(sample)].frame;
+    e.frame = track.FrameOf(sample);
     e.jumpFrame = positions.bySample() ? e.frame : position;
     return e;
 }
 
+// One walk over freshly read samples with `flags`: the flags used up are
+// those of the axis channels drawn.
+ClassifiedTrack Classified(const std::vector<AccelSample>& samples,
+                           const std::vector<int32_t>& frameMap, const EventChannelFlags& flags,
+                           bool markerSwitch) {
+    ClassifiedTrack track(samples, frameMap, markerSwitch);
+    track.UseUpFlags(flags);
+    return track;
+}
+
 } // namespace
 
-EventList BuildEventList(std::vector<AccelSample>& samples, const std::vector<int32_t>& frameMap,
-                         const EventChannelFlags& flags, bool markerSwitch) {
+EventList BuildEventList(const ClassifiedTrack& track, const EventChannelFlags& flags) {
     EventList list;
-    const SensorPositions positions(samples.size(), frameMap);
+    const SensorPositions positions = track.positions();
     for (int32_t i = 0; i < positions.count(); ++i) {
         const int32_t sample = positions.SampleAt(i);
         if (sample < 0) {
@@ -81,15 +84,14 @@ EventList BuildEventList(std::vector<AccelSample>& samples, const std::vector<in
             if (!flags.drawn(channel)) {
                 continue;
             }
-            const int type = Classify(samples, sample, channel, markerSwitch);
+            const int type = track.Type(sample, channel);
             if (type < 0) {
                 continue;
             }
             // Recognised: this channel ends the walk at this position, whether
             // or not the position starts a run.
-            if (TypeShown(type, flags.list) &&
-                StartsRun(samples, positions, i, channel, type, markerSwitch)) {
-                list.push_back(MakeEntry(samples, positions, i, type, channel, sample));
+            if (TypeShown(type, flags.list) && StartsRun(track, positions, i, channel, type)) {
+                list.push_back(MakeEntry(track, positions, i, type, channel, sample));
             }
             break;
         }
@@ -97,15 +99,20 @@ EventList BuildEventList(std::vector<AccelSample>& samples, const std::vector<in
     return list;
 }
 
-EventList BuildEventList(SensorTrack& track, const EventChannelFlags& flags, bool markerSwitch) {
+EventList BuildEventList(const std::vector<AccelSample>& samples,
+                         const std::vector<int32_t>& frameMap, const EventChannelFlags& flags,
+                         bool markerSwitch) {
+    return BuildEventList(Classified(samples, frameMap, flags, markerSwitch), flags);
+}
+
+EventList BuildEventList(const SensorTrack& track, const EventChannelFlags& flags,
+                         bool markerSwitch) {
     return BuildEventList(track.accel(), track.frameMap(), flags, markerSwitch);
 }
 
-GraphMarks CollectGraphMarks(std::vector<AccelSample>& samples,
-                             const std::vector<int32_t>& frameMap, const EventChannelFlags& flags,
-                             bool markerSwitch) {
+GraphMarks CollectGraphMarks(const ClassifiedTrack& track, const EventChannelFlags& flags) {
     GraphMarks marks;
-    const SensorPositions positions(samples.size(), frameMap);
+    const SensorPositions positions = track.positions();
     marks.positions = positions.count();
     marks.bySample = positions.bySample();
     for (int32_t i = 0; i < positions.count(); ++i) {
@@ -117,23 +124,28 @@ GraphMarks CollectGraphMarks(std::vector<AccelSample>& samples,
             if (!flags.drawn(channel)) {
                 continue;
             }
-            const int type = Classify(samples, sample, channel, markerSwitch);
+            const int type = track.Type(sample, channel);
             if (type < 0) {
                 continue;
             }
             if (type == 8) {
                 marks.blocks.push_back(i); // the block covers every position of the run
             }
-            if (TypeShown(type, flags.draw) &&
-                StartsRun(samples, positions, i, channel, type, markerSwitch)) {
-                marks.markers.push_back(MakeEntry(samples, positions, i, type, channel, sample));
+            if (TypeShown(type, flags.draw) && StartsRun(track, positions, i, channel, type)) {
+                marks.markers.push_back(MakeEntry(track, positions, i, type, channel, sample));
             }
         }
     }
     return marks;
 }
 
-GraphMarks CollectGraphMarks(SensorTrack& track, const EventChannelFlags& flags,
+GraphMarks CollectGraphMarks(const std::vector<AccelSample>& samples,
+                             const std::vector<int32_t>& frameMap, const EventChannelFlags& flags,
+                             bool markerSwitch) {
+    return CollectGraphMarks(Classified(samples, frameMap, flags, markerSwitch), flags);
+}
+
+GraphMarks CollectGraphMarks(const SensorTrack& track, const EventChannelFlags& flags,
                              bool markerSwitch) {
     return CollectGraphMarks(track.accel(), track.frameMap(), flags, markerSwitch);
 }

@@ -1,5 +1,7 @@
 #include "playcore/MapFeed.h"
 
+#include "playcore/Utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,45 +19,14 @@ void AppendHex4(std::string& out, uint32_t unit) {
     }
 }
 
-// Decodes one UTF-8 sequence at `i`; returns the code point (U+FFFD for a
-// broken sequence) and moves `i` past what it used.
+// Decodes one UTF-8 sequence at `i`; returns the code point (U+FFFD for
+// bytes that are not one) and moves `i` past what it used: a whole
+// disallowed form (overlong, surrogate, past U+10FFFF), or one byte of a
+// malformed sequence.
 uint32_t NextCodePoint(std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int extra = 0;
-    uint32_t cp = 0;
-    uint32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        extra = 1, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + static_cast<std::size_t>(extra) >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char b = byte(i + static_cast<std::size_t>(k));
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0xFFFD;
-    }
-    return cp;
+    const Utf8Sequence seq = DecodeUtf8(s, i);
+    i += seq.length;
+    return seq.status == Utf8Status::Valid ? seq.codePoint : kReplacementCodePoint;
 }
 
 bool Contains(std::string_view s, std::string_view part) {

@@ -1,5 +1,6 @@
 #include "playcore/SensorTrack.h"
 
+#include "playcore/FrameTime.h"
 #include "playcore/SensorDecoder.h"
 #include "playcore/TagScan.h"
 
@@ -28,19 +29,6 @@ ScanResult ScanHeader(MappedFile& file, std::optional<SensorHeader>* header) {
         return 0;
     });
     return BoxWalk(file, gps0, nullptr, kDecoderWindow, kFromBoxStart);
-}
-
-// Converts a millisecond position to a frame index, in single precision as
-// the frame period is kept; saturates instead of overflowing.
-int32_t MsToFrame(int32_t ms, float periodMs) {
-    const float f = std::trunc(static_cast<float>(ms) / periodMs);
-    if (!(f >= 0.0f)) {
-        return 0;
-    }
-    if (f >= 2147483648.0f) {
-        return INT32_MAX;
-    }
-    return static_cast<int32_t>(f);
 }
 
 double Difference(double value, double previous) {
@@ -158,11 +146,11 @@ bool SensorTrack::BuildFrameMap(int32_t frameCount, float framePeriodMs) {
 
     // Positions: the samples' own milliseconds (index × 100) in frames.
     for (AccelSample& a : accel_) {
-        a.frame = MsToFrame(a.index * 100, framePeriodMs);
+        a.frame = SensorRecordFrame(a.index * 100, framePeriodMs);
         a.linkedGps = -1;
     }
     for (GpsSample& g : gps_) {
-        g.frame = MsToFrame(g.index * 100, framePeriodMs);
+        g.frame = SensorRecordFrame(g.index * 100, framePeriodMs);
         g.linkedAccel = -1;
     }
 

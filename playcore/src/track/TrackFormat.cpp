@@ -2,6 +2,7 @@
 
 #include "playcore/GpsSample.h"
 #include "playcore/JsonText.h"
+#include "playcore/Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,39 +18,13 @@ namespace {
 template <class Emit> void ForEachCodePoint(std::string_view text, Emit emit) {
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        std::size_t len = 0;
-        uint32_t cp = 0;
-        if (b0 < 0x80) {
-            len = 1;
-            cp = b0;
-        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-            len = 2;
-            cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            len = 3;
-            cp = b0 & 0x0F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            len = 4;
-            cp = b0 & 0x07;
-        }
-        bool ok = len > 0 && i + len <= text.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF are invalid too.
-        if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                   (cp >= 0xD800 && cp <= 0xDFFF))) {
-            ok = false;
-        }
-        if (ok) {
-            emit(cp, text.substr(i, len));
-            i += len;
+        const Utf8Sequence seq = DecodeUtf8(text, i);
+        if (seq.status == Utf8Status::Valid) {
+            emit(seq.codePoint, text.substr(i, seq.length));
+            i += seq.length;
         } else {
-            emit(0xFFFD, std::string_view("\xEF\xBF\xBD"));
-            ++i;
+            emit(kReplacementCodePoint, kReplacementUtf8);
+            ++i; // one byte at a time, whatever form it starts
         }
     }
 }

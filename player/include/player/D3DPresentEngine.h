@@ -15,6 +15,8 @@
 #include <QRectF>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -91,6 +93,9 @@ public:
     // Hands back samples that are not to be drawn.
     void ReleaseSkipped();
     bool HasPending() const;
+    // Waits until no picture waits to be drawn, at most `limit`; true when
+    // none waits. Any thread but the window's.
+    bool WaitUntilDrawn(std::chrono::milliseconds limit) const;
     // Whether a paint would show something new: a waiting picture, the last
     // one asked for again, or a changed overlay.
     bool NeedsPaint() const;
@@ -119,6 +124,7 @@ private:
     int presentInterval_ = 1;
     PixelRect destination_;
     std::deque<Pending> pending_;
+    mutable std::condition_variable drained_; // pending_ became empty
     std::deque<VideoSample*> skipped_;
     VideoFormat format_;
 

@@ -27,6 +27,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,20 +45,18 @@ struct ZoomPan {
     int panX = 0; // pan offset, pixels
     int panY = 0;
     int keepAspect = 0;
-    int lastLeft = 0, lastTop = 0, lastRight = 0, lastBottom = 0; // last destination
 };
 
-// Step mode. `value`, `thread`, `frameCount`, `startFrame` and `parent`:
-// context lock (SetStepMode, Close). The step thread itself reads only
-// `running`, `counter`, the frame count it was started with and the
-// context's atomic play state, and only posts messages.
+// Step mode. `value` and `thread`: context lock (SetStepMode, Close). The
+// step thread itself reads only `running`, `counter`, the frame count it was
+// started with and the context's atomic play state, and only posts messages.
 struct StepMode {
     float value = 0.0f; // 0: off
     std::thread thread;
-    int64_t frameCount = 0;
-    int64_t startFrame = 0;
-    CVideoWindow* parent = nullptr;
     std::atomic<float> running{0.0f};
+    // The step thread waits on `wake` for `running` to drop to 0.
+    std::mutex wakeLock;
+    std::condition_variable wake;
     std::atomic<int64_t> counter{0}; // next frame to announce
 };
 
@@ -83,14 +82,12 @@ struct PlayerContext {
     int64_t frameCount = 0;   // 0 while no movie is open
     int reverseCapable = 0;   // this player does not play backwards
     float bitRate = 0.0f;
-    int64_t lastPosition = 0;
     std::unique_ptr<CPlayer> renderer;
 
     // Settings kept across files: context lock.
     int speedCode = 1;
     int volume = 65535;
     int flip = 0;
-    int optionA = 0;
     int decodeOption = 0; // 1: hardware decoding when available
     int presentRate = 0;  // kept for the next session
     StepMode step;
@@ -112,9 +109,6 @@ struct PlayerContext {
     // The context lock (operations) and the reader lock (sensor loading).
     std::recursive_mutex lock;
     std::mutex readerLock;
-    // Counts waits for the locks (owned by the main window; may be null).
-    // Set before the context is shared.
-    std::atomic<int>* lockWaits = nullptr;
     // Context lock.
     bool initialized = false;
 };

@@ -206,6 +206,11 @@ bool D3DPresentEngine::HasPending() const {
     return !pending_.empty();
 }
 
+bool D3DPresentEngine::WaitUntilDrawn(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(lock_);
+    return drained_.wait_for(lock, limit, [&] { return pending_.empty(); });
+}
+
 void D3DPresentEngine::ReleaseSkipped() {
     std::deque<VideoSample*> skipped;
     {
@@ -225,6 +230,7 @@ void D3DPresentEngine::DropPending() {
         std::lock_guard lock(lock_);
         pending.swap(pending_);
     }
+    drained_.notify_all();
     for (const Pending& p : pending) {
         if (sampleFree) {
             sampleFree(p.sample);
@@ -287,6 +293,7 @@ void D3DPresentEngine::PaintGL(int width, int height, qreal devicePixelRatio) {
         dest = destination_;
         repaintWanted_ = false;
     }
+    drained_.notify_all();
     bool drewNew = false;
     bool late = false;
     if (!pending.empty() && glReady_) {

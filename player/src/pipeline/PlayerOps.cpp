@@ -1,67 +1,27 @@
 #include "player/PlayerOps.h"
 
+#include "PlayerOpsShared.h"
+
 #include "player/CMFActivate.h"
 #include "player/CPlayer.h"
 #include "player/CVideoWindow.h"
 #include "player/D3DPresentEngine.h"
 #include "player/DisplayMode.h"
 #include "player/EVRCustomPresenter.h"
-#include "player/PlayerMessages.h"
 
+#include "playcore/FrameTime.h"
 #include "playcore/MovieProbe.h"
-
-#include <QImageWriter>
-#include <QPainter>
-#include <QSaveFile>
-
-#include <chrono>
-#include <cmath>
 
 namespace player {
 
 PlayerContext::~PlayerContext() {
-    step.running = 0.0f;
-    if (step.thread.joinable()) {
-        step.thread.join();
-    }
+    ops::StopStepThread(*this);
     if (renderer) {
         renderer->CloseSession();
     }
 }
 
-namespace {
-
-// Takes a lock, counting the wait in the context's counter.
-template <class Mutex> class CountedLock {
-public:
-    CountedLock(PlayerContext& ctx, Mutex& mutex) : waits_(ctx.lockWaits), mutex_(mutex) {
-        if (waits_ != nullptr) {
-            ++*waits_;
-        }
-        mutex_.lock();
-    }
-    ~CountedLock() {
-        mutex_.unlock();
-        if (waits_ != nullptr) {
-            --*waits_;
-        }
-    }
-    CountedLock(const CountedLock&) = delete;
-    CountedLock& operator=(const CountedLock&) = delete;
-
-private:
-    std::atomic<int>* waits_;
-    Mutex& mutex_;
-};
-
-// The context lock; recursive, so an operation may call another.
-struct ContextLock : CountedLock<std::recursive_mutex> {
-    explicit ContextLock(PlayerContext& c) : CountedLock(c, c.lock) {}
-};
-// The reader lock, taken after the context lock when both are held.
-struct ReaderLock : CountedLock<std::mutex> {
-    explicit ReaderLock(PlayerContext& c) : CountedLock(c, c.readerLock) {}
-};
+namespace ops {
 
 // An operation that needs the display does nothing while a session exists
 // whose topology is not ready; without any session there is nothing to do
@@ -105,10 +65,6 @@ bool ApplyZoom(PlayerContext& ctx) {
         // (a rectangle left from an earlier size or aspect would not).
         out = client;
     }
-    ctx.zoom.lastLeft = out.left;
-    ctx.zoom.lastTop = out.top;
-    ctx.zoom.lastRight = out.right;
-    ctx.zoom.lastBottom = out.bottom;
     const NormalizedRect source;
     const PixelRect dest{out.left, out.top, out.right, out.bottom};
     if (!Succeeded(presenter->SetVideoPosition(&source, &dest))) {
@@ -118,14 +74,6 @@ bool ApplyZoom(PlayerContext& ctx) {
         presenter->SetAspectRatioMode(1);
     }
     return true;
-}
-
-// Stops the step thread and waits for it.
-void StopStepThread(PlayerContext& ctx) {
-    ctx.step.running = 0.0f;
-    if (ctx.step.thread.joinable()) {
-        ctx.step.thread.join();
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +122,6 @@ bool Init(PlayerContext& ctx, CVideoWindow* window, const QString& fontFace) {
     ctx.zoom.panX = ctx.zoom.panY = 0;
     ctx.step.value = 0.0f;
     ctx.step.running = 0.0f;
-    ctx.lastPosition = 0;
     // Bold, 42 points, as the overlay text is drawn.
     ctx.overlayFont = QFont(fontFace);
     ctx.overlayFont.setPointSize(42);
@@ -213,8 +160,7 @@ bool Open(PlayerContext& ctx, const std::string& path) {
         return false;
     }
     // The one frame count of this file (see PlayerContext::frameCount).
-    const int64_t frames = static_cast<int64_t>(static_cast<double>(renderer->Duration()) /
-                                                (static_cast<double>(ctx.framePeriod) * 10000.0));
+    const int64_t frames = playcore::FrameCountOf(renderer->Duration(), ctx.framePeriod);
     if (frames <= 0) {
         renderer->CloseSession();
         return false;
@@ -275,18 +221,13 @@ int Play(PlayerContext& ctx) {
     return 1;
 }
 
-int64_t PositionOf(int64_t frame, float period) {
-    const float p = period * static_cast<float>(frame) * 10000.0f;
-    return static_cast<int64_t>(p);
-}
-
 int PlayFromFrame(PlayerContext& ctx, int64_t frame) {
     ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
         return 0;
     }
     if (ctx.playState == 2) {
-        ctx.renderer->StartAt(PositionOf(frame, ctx.framePeriod), false);
+        ctx.renderer->StartAt(playcore::FrameStartTicks(frame, ctx.framePeriod), false);
     }
     return 1;
 }
@@ -333,9 +274,7 @@ int64_t GetPosition(PlayerContext& ctx) {
     if (t < 0) {
         return -1;
     }
-    const float frames = static_cast<float>(t) / (ctx.framePeriod * 10000.0f);
-    ctx.lastPosition = static_cast<int64_t>(frames);
-    return ctx.lastPosition;
+    return playcore::FrameAtTicks(t, ctx.framePeriod);
 }
 
 int SeekToFrame(PlayerContext& ctx, int64_t frame) {
@@ -348,13 +287,13 @@ int SeekToFrame(PlayerContext& ctx, int64_t frame) {
     }
     // Start there and pause at once; the session repaints (twice at
     // presentation rate 2) and the picture at that frame's time is shown.
-    ctx.renderer->Seek(PositionOf(frame, ctx.framePeriod));
+    ctx.renderer->Seek(playcore::FrameStartTicks(frame, ctx.framePeriod));
     return 1;
 }
 
-PlayerContext* SetOptionA(PlayerContext& ctx, int value) {
-    ContextLock lock(ctx);
-    ctx.optionA = value;
+// Option A changes nothing this player does; the operation stays for the
+// table's callers.
+PlayerContext* SetOptionA(PlayerContext& ctx, int) {
     return &ctx;
 }
 
@@ -381,64 +320,6 @@ int SetSpeed(PlayerContext& ctx, int code) {
         ctx.renderer->SetRate(rate, rate > 2.0f);
     }
     return 1;
-}
-
-bool SetStepMode(PlayerContext& ctx, float value) {
-    ContextLock lock(ctx);
-    StopStepThread(ctx);
-    if (value != 0.0f) {
-        if (ctx.framePeriod == 0.0f || !ctx.renderer) {
-            return false;
-        }
-        ctx.renderer->SetVolume(0);
-        ctx.renderer->Start();
-        ctx.step.frameCount = ctx.frameCount;
-        ctx.step.startFrame = GetPosition(ctx);
-        ctx.step.counter = ctx.step.startFrame;
-        ctx.step.parent = ctx.videoWindow;
-        if (ctx.renderer->GetState() == CPlayer::StateStarted) {
-            ctx.renderer->Pause();
-        }
-        ctx.step.running = value;
-        // The thread gets what it needs by value; of the context it only
-        // touches the atomics.
-        PlayerContext* c = &ctx;
-        CVideoWindow* window = ctx.videoWindow;
-        const int64_t frameCount = ctx.step.frameCount;
-        ctx.step.thread = std::thread([c, window, frameCount] {
-            using Clock = std::chrono::steady_clock;
-            // About once a second, polled every 10 ms. The due time comes
-            // from the clock, not from counting sleeps, so a loaded machine
-            // whose sleeps run long does not stretch the second.
-            auto due = Clock::now() + std::chrono::seconds(1);
-            while (c->step.running.load() != 0.0f) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                const auto now = Clock::now();
-                if (now < due) {
-                    continue;
-                }
-                due = now + std::chrono::seconds(1);
-                if (c->playState.load() == 3) {
-                    continue; // paused: this second's frame is not announced
-                }
-                const int64_t frame = c->step.counter.load();
-                PostPlayerMessage(window, kMsgStepFrame, 0, frame);
-                c->step.counter = frame + 1;
-                if (frame + 1 >= frameCount) {
-                    PostPlayerMessage(window, kMsgStepEnd, 0, frame + 1);
-                    c->step.counter = 0;
-                    break;
-                }
-            }
-        });
-    } else {
-        if (ctx.renderer) {
-            ctx.renderer->Start();
-        }
-        SetSpeed(ctx, ctx.speedCode);
-    }
-    ctx.step.value = value;
-    return true;
 }
 
 bool SetKeepAspect(PlayerContext& ctx, int keep) {
@@ -474,48 +355,6 @@ int SetVolume(PlayerContext& ctx, int volume) {
     ContextLock lock(ctx);
     ctx.volume = volume < 0 ? 0 : (volume > 65535 ? 65535 : volume);
     ApplyVolume(ctx);
-    return 1;
-}
-
-bool ShowOverlayText(PlayerContext& ctx, const QString& text) {
-    ContextLock lock(ctx);
-    if (!ctx.renderer || ctx.renderer->Engine() == nullptr || ctx.videoWindow == nullptr) {
-        return false;
-    }
-    QImage bitmap(300, 120, QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::black);
-    {
-        QPainter p(&bitmap);
-        p.setFont(ctx.overlayFont);
-        p.setPen(QColor(0, 255, 0));
-        p.drawText(bitmap.rect(), Qt::TextWordWrap, text);
-    }
-    ctx.overlayBitmap = bitmap;
-    int vw = 0;
-    int vh = 0;
-    GetVideoSize(ctx, &vw, &vh);
-    const double W = ctx.videoWindow->width();
-    const double H = ctx.videoWindow->height();
-    if (vw <= 0 || vh <= 0 || W <= 0 || H <= 0) {
-        return false;
-    }
-    double rx = W / vw;
-    double ry = H / vh;
-    if (ctx.zoom.keepAspect == 0) {
-        rx = ry = std::min(rx, ry);
-    }
-    const int w = static_cast<int>(300 * rx);
-    const int h = static_cast<int>(120 * ry);
-    const QRectF where(QPointF(1.0 - w / W, 1.0 - h / H), QPointF(1.0, 1.0));
-    ctx.renderer->Engine()->SetOverlay(bitmap, where, 0.8f);
-    return true;
-}
-
-int HideOverlayText(PlayerContext& ctx) {
-    ContextLock lock(ctx);
-    if (D3DPresentEngine* engine = EngineOf(ctx)) {
-        engine->ClearOverlay();
-    }
     return 1;
 }
 
@@ -631,39 +470,6 @@ int SetPresentationRate(PlayerContext& ctx, int rate) {
     return 0;
 }
 
-bool SaveSnapshot(PlayerContext& ctx, const std::string& path) {
-    QImage image;
-    {
-        ContextLock lock(ctx);
-        D3DPresentEngine* engine = EngineOf(ctx);
-        if (engine == nullptr) {
-            return false;
-        }
-        image = engine->GetCurrentImage();
-    }
-    if (image.isNull()) {
-        return false;
-    }
-    // The picture is this call's own copy: encoding and writing it needs no
-    // lock.
-    const QString name = QString::fromStdString(path);
-    const bool png = name.endsWith(".png", Qt::CaseInsensitive);
-    // Written under a temporary name and renamed when complete.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QImageWriter writer(&file, png ? "png" : "jpeg");
-    if (!png) {
-        writer.setQuality(95);
-    }
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 int Repaint(PlayerContext& ctx) {
     ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
@@ -673,7 +479,9 @@ int Repaint(PlayerContext& ctx) {
     return 1;
 }
 
-} // namespace
+} // namespace ops
+
+using namespace ops;
 
 int64_t ShownFrame(PlayerContext& ctx) {
     ContextLock lock(ctx);
@@ -689,83 +497,7 @@ int64_t ShownFrame(PlayerContext& ctx) {
         return -1;
     }
     // A picture's time is its frame's start: the nearest frame, not the one below.
-    return std::llround(static_cast<double>(t) / (static_cast<double>(ctx.framePeriod) * 10000.0));
-}
-
-float SpeedRate(int* code, int currentCode, bool reverseCapable) {
-    switch (*code) {
-    case 4:
-        return 4.0f;
-    case 2:
-        return 2.0f;
-    case -2:
-        return reverseCapable ? -2.0f : 0.5f;
-    case -4:
-        return reverseCapable ? -4.0f : 0.25f;
-    case -1:
-        if (reverseCapable) {
-            return -1.0f;
-        }
-        if (currentCode == -2) {
-            *code = 1;
-            return 1.0f;
-        }
-        if (currentCode == 1) {
-            *code = -2;
-            return 0.5f;
-        }
-        return 1.0f;
-    default:
-        return 1.0f;
-    }
-}
-
-bool ComputeZoomRect(const ZoomRect& client, const ZoomPan& zoom, int videoWidth, int videoHeight,
-                     ZoomRect* out) {
-    ZoomRect r = client;
-    const int cw = client.right - client.left;
-    const int ch = client.bottom - client.top;
-    if (cw <= 0 || ch <= 0) {
-        return false;
-    }
-    if (zoom.zoom == 0.0f) {
-        if (zoom.keepAspect == 0) {
-            return false; // nothing set
-        }
-        // Keep-aspect without a zoom: the whole view, letterboxed.
-    } else {
-        const float z = zoom.zoom;
-        const int h = static_cast<int>(static_cast<float>(cw) * (z - 1.0f));
-        const float fx = static_cast<float>(zoom.pointX) / static_cast<float>(cw);
-        const int right = client.right + static_cast<int>((1.0f - fx) * static_cast<float>(h));
-        const int left = client.left - static_cast<int>(fx * static_cast<float>(h));
-        const int v = static_cast<int>(static_cast<float>(ch) * (z - 1.0f));
-        const float fy = static_cast<float>(zoom.pointY) / static_cast<float>(ch);
-        const int bottom = client.bottom + static_cast<int>((1.0f - fy) * static_cast<float>(v));
-        const int top = client.top - static_cast<int>(fy * static_cast<float>(v));
-        if (right < left || bottom < top) {
-            return false;
-        }
-        r = {left + zoom.panX, top + zoom.panY, right + zoom.panX, bottom + zoom.panY};
-    }
-    if (zoom.keepAspect != 0 && videoWidth > 0 && videoHeight > 0) {
-        const double videoAspect = static_cast<double>(videoWidth) / videoHeight;
-        const int w = r.right - r.left;
-        const int h = r.bottom - r.top;
-        if (static_cast<double>(cw) / ch > videoAspect) {
-            const int nw = static_cast<int>(h * videoAspect);
-            r.left += (w - nw) / 2;
-            r.right = r.left + nw;
-        } else {
-            const int nh = static_cast<int>(w / videoAspect);
-            r.top += (h - nh) / 2;
-            r.bottom = r.top + nh;
-        }
-        r.right += 2;
-        r.bottom += 2;
-    }
-    *out = r;
-    return true;
+    return playcore::NearestFrame(t, ctx.framePeriod);
 }
 
 PlayerOps MakePlayerOps() {

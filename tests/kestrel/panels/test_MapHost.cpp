@@ -13,6 +13,7 @@
 #include "shell/AppMessage.h"
 #include "skin/CLogoDlg.h"
 
+#include <EventWait.h>
 #include <TestSupport.h>
 #include <playcore/EventList.h>
 #include <playcore/FolderGpsList.h>
@@ -22,7 +23,6 @@
 #include <synth/Synth.h>
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -182,17 +182,7 @@ Card& TheCard() {
     return *card;
 }
 
-template <class Pred> bool WaitFor(Pred pred, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) {
-            return false;
-        }
-        QTest::qWait(20);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 // The map window as the viewer lays it out: host and logo at (0, 20), 370 x 406.
 struct MapRig {

@@ -16,6 +16,8 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <deque>
 #include <set>
 
 using namespace kestrel;
@@ -56,17 +58,26 @@ protected:
         return x < strip.width() ? strip.pixel(x, y) : strip.pixel(x - tile, y);
     }
 
+    // The classification the sensor displays would hand the graph with the
+    // track (a recording that is not a parking one, the graph's flags).
+    const playcore::ClassifiedTrack* Classify(const playcore::SensorTrack* track) {
+        classified_.emplace_back(*track, true);
+        classified_.back().UseUpFlags(graph_->channelFlags());
+        return &classified_.back();
+    }
+
     testsupport::TempDir dir_;
     UiResources ui_;
     MessageSink sink_;
     std::unique_ptr<CGSensorDlg> graph_;
+    std::deque<playcore::ClassifiedTrack> classified_;
 };
 
 } // namespace
 
 TEST_F(SensorGraph, BarsMarkersBlocksAndCursorOfEveryEventType) {
     auto track = paneltest::LoadEventTrack(dir_);
-    graph_->SetTrack(track.get());
+    graph_->SetTrack(track.get(), Classify(track.get()));
     const int frames = static_cast<int>(track->frameMap().size());
     graph_->SetPosition(frames / 2, frames);
     graph_->show();
@@ -197,7 +208,7 @@ TEST_F(SensorGraph, BarsMarkersBlocksAndCursorOfEveryEventType) {
 
 TEST_F(SensorGraph, CursorMovesWithoutRepaintingTheRecording) {
     auto track = paneltest::LoadEventTrack(dir_);
-    graph_->SetTrack(track.get());
+    graph_->SetTrack(track.get(), Classify(track.get()));
     graph_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(graph_.get()));
     const QImage before = graph_->StaticImage();
@@ -227,7 +238,7 @@ TEST_F(SensorGraph, CursorMovesWithoutRepaintingTheRecording) {
 
 TEST_F(SensorGraph, TimeFactorAndTheWalkPerSample) {
     auto track = paneltest::LoadEventTrack(dir_);
-    graph_->SetTrack(track.get());
+    graph_->SetTrack(track.get(), Classify(track.get()));
     const playcore::GraphMarks marks =
         playcore::CollectGraphMarks(*track, playcore::EventChannelFlags{}, true);
     ASSERT_FALSE(marks.markers.empty());
@@ -248,7 +259,7 @@ TEST_F(SensorGraph, TimeFactorAndTheWalkPerSample) {
     // cursor still follows the 40 frames.
     testsupport::TempDir other;
     auto shortMap = paneltest::LoadEventTrack(dir_, 40);
-    graph_->SetTrack(shortMap.get());
+    graph_->SetTrack(shortMap.get(), Classify(shortMap.get()));
     graph_->StaticImage();
     const GraphMarkerPoint z = graph_->markerPoints()[2].front(); // up-down
     EXPECT_EQ(z.x, 50 + PositionX(10, 682.0 / 80));               // record 10 (1.0 s)
@@ -275,11 +286,11 @@ TEST_F(SensorGraph, DegenerateTracksAndSizes) {
         playcore::SensorTrack t;
         ASSERT_TRUE(t.Load((dir / name).string()));
         ASSERT_TRUE(t.BuildFrameMap(1, paneltest::kPeriodMs)); // one frame
-        graph_->SetTrack(&t);
+        graph_->SetTrack(&t, Classify(&t));
         graph_->SetPosition(0, 1);
         const QImage image = graph_->Render();
         EXPECT_EQ(image.size(), QSize(732, 93)) << name;
-        graph_->SetTrack(nullptr);
+        graph_->SetTrack(nullptr, nullptr);
     }
     const QImage after = graph_->Render();
     ASSERT_EQ(after.size(), background.size());
@@ -291,7 +302,7 @@ TEST_F(SensorGraph, DegenerateTracksAndSizes) {
 
     // Windows of a few pixels (narrower than the margin) and of no size.
     auto track = paneltest::LoadEventTrack(dir_);
-    graph_->SetTrack(track.get());
+    graph_->SetTrack(track.get(), Classify(track.get()));
     for (QSize size : {QSize(3, 93), QSize(51, 5), QSize(0, 0)}) {
         graph_->resize(size);
         graph_->SetPosition(5, 10);

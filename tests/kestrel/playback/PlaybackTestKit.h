@@ -6,6 +6,7 @@
 
 #include "KestrelTestApp.h"
 
+#include "EventWait.h"
 #include "TestSupport.h"
 #include "playback/PlaybackCoordinator.h"
 #include "playback/PlaybackDisplays.h"
@@ -22,7 +23,6 @@
 #include <playcore/FolderScan.h>
 #include <synth/Synth.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -185,20 +185,7 @@ public:
     int playState = 0;
 };
 
-// Processes events until `done` holds or `ms` passed; true when it held.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) {
-            return false;
-        }
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qSleep(5);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 // Lets the window run for `ms` milliseconds.
 inline void RunFor(int ms) {

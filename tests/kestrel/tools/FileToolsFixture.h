@@ -4,6 +4,7 @@
 // the test's own XDG_DATA_HOME, and small mounts for faulty output folders.
 #pragma once
 
+#include "EventWait.h"
 #include "KestrelTestApp.h"
 
 #include "../files/FileFixtures.h"
@@ -21,7 +22,6 @@
 
 #include <playcore/Settings.h>
 
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -64,19 +64,7 @@ public:
     }
 };
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) {
-            return false;
-        }
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qSleep(5);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 inline std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

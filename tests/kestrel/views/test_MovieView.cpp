@@ -254,12 +254,10 @@ TEST_F(MovieView, InertiaDecaysAndStops) {
 TEST_F(MovieView, ViewShowsTheNoMovieTextAndForwardsPlayerReports) {
     struct Owner : MovieViewOwner {
         std::vector<int> ends, readies;
-        int graph = 0;
         void OnViewMenu(QPoint, int) override {}
         void OnViewZoom(int, QPoint) override {}
         void OnViewEnd(int c) override { ends.push_back(c); }
         void OnViewReady(int c) override { readies.push_back(c); }
-        void OnGraphEvent() override { ++graph; }
         void OnViewDoubleClick(int) override {}
         void OnPlayerStep(int message, std::int64_t l) override { steps.emplace_back(message, l); }
         std::vector<std::pair<int, std::int64_t>> steps;
@@ -282,16 +280,12 @@ TEST_F(MovieView, ViewShowsTheNoMovieTextAndForwardsPlayerReports) {
 
     PostAppMessage(&rear, UM_PLAYER_END, 0, 0);
     PostAppMessage(&rear, UM_PLAYER_READY, 0, 0);
-    PostAppMessage(&rear, UM_GRAPH_EVENT, 0, 0);
-    main.SetHoldsMovie(true, true);
-    PostAppMessage(&main, UM_GRAPH_EVENT, 0, 0); // the rear view handles these
     player::PostPlayerMessage(&rear, player::kMsgStepFrame, 0, 77);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(owner.ends, std::vector<int>{1});
     ASSERT_EQ(owner.steps.size(), 1u);
     EXPECT_EQ(owner.steps[0], (std::pair<int, std::int64_t>(UM_STEP_FRAME, 77)));
     EXPECT_EQ(owner.readies, std::vector<int>{1});
-    EXPECT_EQ(owner.graph, 1);
 }
 
 namespace {

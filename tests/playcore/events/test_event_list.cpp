@@ -1,8 +1,9 @@
-// The ten classifiers, their axis side effect on the shared samples, the
-// event start rule over frames and over samples, the list and drawing flags,
-// the graph's marks and the event jump search; and the events of a generated
-// recording as the viewer loads it.
+// The ten classifiers, the axis channels using up the trigger flags (in the
+// classified track, never in the samples), the event start rule over frames and over samples, the
+// list and drawing flags, the graph's marks and the event jump search; and the events of a
+// generated recording as the viewer loads it.
 #include "TestSupport.h"
+#include "playcore/ClassifiedTrack.h"
 #include "playcore/EventList.h"
 #include "playcore/SensorTrack.h"
 #include "synth/Synth.h"
@@ -99,27 +100,33 @@ TEST(EventClassifier, TableOfChannels) {
 TEST(EventClassifier, AxisDetectorsUseUpTheTriggerFlag) {
     // A sample recognised by axis loses its flag code; the flag channels then
     // no longer see it. Without the switch the axis channel recognises
-    // nothing and leaves the flag alone.
+    // nothing and leaves the flag alone. The sample itself never changes.
     for (int channel = 0; channel < 3; ++channel) {
         for (int flag : {5, 6, 7, 11}) {
             const int axes[3] = {kAxisY, kAxisX, kAxisZ};
-            AccelSample s = Sample(axes[channel], flag);
-            AccelSample quiet = s;
-            EXPECT_EQ(ClassifyEvent(channel, quiet, false), -1);
-            EXPECT_EQ(quiet.flagCode, flag);
+            const AccelSample s = Sample(axes[channel], flag);
+            const std::vector<AccelSample> one = Samples({s});
+            EXPECT_EQ(ClassifyEvent(channel, s, false), -1);
+            EXPECT_EQ(AxisChannel(s, false), -1);
+            ClassifiedTrack quiet(one, Identity(1), false);
+            quiet.UseUpFlags(EventChannelFlags{});
             EXPECT_GE(ClassifyEvent(channel, s, true), 0);
-            EXPECT_EQ(s.flagCode, -1);
+            EXPECT_EQ(AxisChannel(s, true), channel);
+            ClassifiedTrack t(one, Identity(1), true);
+            t.UseUpFlags(EventChannelFlags{});
             for (int later : {3, 4, 5, 9}) {
-                EXPECT_EQ(ClassifyEvent(later, s, true), -1) << later;
+                EXPECT_EQ(ClassifyEvent(later, s, true, true), -1) << later;
+                EXPECT_EQ(t.Type(0, later), -1) << later;
+                EXPECT_EQ(quiet.Type(0, later), ClassifyEvent(later, s, false)) << later;
             }
+            EXPECT_EQ(t.Type(0, channel), ClassifyEvent(channel, s, true));
+            EXPECT_EQ(one[0].flagCode, flag);
         }
     }
-    // Other channels never change a sample.
-    AccelSample s = Sample(kAxisY, 5, 10, 9);
-    for (int channel = 3; channel < kEventChannelCount; ++channel) {
-        ClassifyEvent(channel, s, true);
-    }
-    EXPECT_EQ(s.flagCode, 5);
+    // A used-up flag leaves the other channels alone.
+    const AccelSample s = Sample(kAxisY, 5, 10, 9);
+    EXPECT_EQ(ClassifyEvent(7, s, true, true), 9);
+    EXPECT_EQ(ClassifyEvent(3, s, true, false), 5);
 }
 
 TEST(EventClassifier, TypeChannelsRowsAndSwitch) {
@@ -149,7 +156,7 @@ TEST(EventList, StartsOfRunsOverFrames) {
     EXPECT_EQ(list[1].sample, 2);
     EXPECT_EQ(list[1].frame, 2);
     EXPECT_EQ(list[2].jumpFrame, 6);
-    EXPECT_EQ(s[5].flagCode, -1);
+    EXPECT_EQ(s[5].flagCode, 5) << "the walk leaves the samples as read";
 }
 
 TEST(EventList, FewerFramesThanSamplesWalksSamples) {
@@ -218,14 +225,20 @@ TEST(EventList, FirstRecognisingChannelEndsTheWalk) {
 TEST(EventList, ToggledAxisChannelConsumesForGood) {
     // With the front-back channel off the flag shows; turning it on consumes
     // the flag, and it stays consumed when the channel goes off again.
-    std::vector<AccelSample> s = Samples({Sample(0, -1), Sample(kAxisY, 5)});
+    const std::vector<AccelSample> s = Samples({Sample(0, -1), Sample(kAxisY, 5)});
+    ClassifiedTrack t(s, Identity(2), true);
     EventChannelFlags f;
     f.Set(0, false);
-    EXPECT_EQ(Brief(BuildEventList(s, Identity(2), f, true)), (std::vector<Found>{{1, 5, 3}}));
+    t.UseUpFlags(f);
+    EXPECT_EQ(Brief(BuildEventList(t, f)), (std::vector<Found>{{1, 5, 3}}));
     f.Set(0, true);
-    EXPECT_EQ(Brief(BuildEventList(s, Identity(2), f, true)), (std::vector<Found>{{1, 0, 0}}));
+    t.UseUpFlags(f);
+    EXPECT_EQ(Brief(BuildEventList(t, f)), (std::vector<Found>{{1, 0, 0}}));
     f.Set(0, false);
-    EXPECT_TRUE(BuildEventList(s, Identity(2), f, true).empty());
+    t.UseUpFlags(f);
+    EXPECT_TRUE(BuildEventList(t, f).empty());
+    // The graph reads the same result.
+    EXPECT_TRUE(CollectGraphMarks(t, f).markers.empty());
 }
 
 TEST(EventList, GraphMarksEveryChannelAndBlocks) {

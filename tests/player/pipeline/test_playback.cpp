@@ -302,6 +302,22 @@ TEST_F(Playback, SeeksAreFrameAccurate) {
     EXPECT_GE(window_->Count(kMsgSessionPaused), 1);
 }
 
+// Far into a movie the frame sought is still the frame read back: at a
+// 34 ms period a single-precision time lost a tick from frame 1 581 on.
+TEST_F(Playback, SeeksStayFrameAccurateFarIntoAMovie) {
+    synth::RecordingOptions o = Rear(29.1, 62.0, false);
+    const std::string path = Files::Get().Make("rear291long", o);
+    ASSERT_TRUE(OpenReady(path));
+    const float period = ops_.GetFramePeriod(ctx_);
+    ASSERT_FLOAT_EQ(period, 34.0f);
+    const int frames = synth::FrameCount(o);
+    ASSERT_GT(ops_.GetFrameCount(ctx_), 1800);
+    for (int64_t k : {int64_t{1581}, int64_t{1601}, int64_t{1602}, int64_t{1797}}) {
+        EXPECT_EQ(SeekAndRead(k), OnScreen(k, period, 29.1, frames)) << "frame " << k;
+        EXPECT_EQ(ops_.GetPosition(ctx_), k) << "the clock stands at the frame sought";
+    }
+}
+
 TEST_F(Playback, SoundOnlyAtNormalSpeedAndThinningAtX4) {
     ASSERT_TRUE(OpenReady(Rear25()));
     ops_.SetVolume(ctx_, 40000);

@@ -1,0 +1,225 @@
+// The transport's position side: the position and volume sliders, the
+// volume fade-in, the near-end guard, the position timer and the position
+// update that feeds the displays.
+#include "playback/Transport.h"
+
+#include "playback/PlaybackCoordinator.h"
+#include "playback/PlaybackRules.h"
+#include "shell/CKestrelDlg.h"
+#include "skin/CSkinSliderCtrl.h"
+
+#include <playcore/Settings.h>
+
+#include <QApplication>
+
+#include <algorithm>
+
+namespace kestrel {
+
+// ---------------------------------------------------------------------------
+// Sliders and volume.
+
+void Transport::SliderPress(int sliderId, int position) {
+    PlaybackState& s = pc_.state();
+    if (s.waitState || sliderId != kPositionSliderId || !s.movieLoaded) {
+        return;
+    }
+    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    pc_.ops().SetVolume(pc_.active(), 0);
+    s.sliderMemory = pc_.PlayState(pc_.activeCamera());
+    if (s.sliderMemory != 3) {
+        pc_.ops().Pause(pc_.active());
+    }
+    s.sliderThumbPress = !slider->pressOffThumb();
+    if (!s.sliderThumbPress) {
+        SliderSeek(position);
+    }
+}
+
+void Transport::SliderMove(int sliderId, int position) {
+    PlaybackState& s = pc_.state();
+    if (s.waitState) {
+        return;
+    }
+    if (sliderId == kPositionSliderId) {
+        if (s.movieLoaded && s.sliderThumbPress) {
+            PositionUpdate(position);
+        }
+    } else if (sliderId == kVolumeSliderId) {
+        ApplyVolume(position);
+    }
+}
+
+void Transport::SliderRelease(int sliderId, int position) {
+    PlaybackState& s = pc_.state();
+    if (s.waitState) {
+        return;
+    }
+    if (sliderId == kPositionSliderId) {
+        if (s.movieLoaded && s.sliderThumbPress) {
+            s.sliderThumbPress = false;
+            SliderSeek(position);
+        }
+    } else if (sliderId == kVolumeSliderId) {
+        ApplyVolume(position);
+    }
+}
+
+void Transport::SliderSeek(int position) {
+    PlaybackState& s = pc_.state();
+    player::PlayerContext& active = pc_.active();
+    const int margin = EndMargin(active.framePeriod, active.speedCode);
+    const std::int64_t target =
+        std::min<std::int64_t>(position, pc_.ops().GetFrameCount(active) - 2 * margin);
+    FrameSeek(2, std::max<std::int64_t>(target, 0));
+    if (s.sliderMemory == 2) {
+        pc_.ops().Play(active);
+    }
+    pc_.RefreshButtons();
+    s.ramp = 0;
+    fadeTimer_.start();
+}
+
+void Transport::OnFade() {
+    PlaybackState& s = pc_.state();
+    if (s.ramp >= s.volume) {
+        ApplyVolume(s.volume, false);
+        fadeTimer_.stop();
+        return;
+    }
+    pc_.ops().SetVolume(pc_.active(), s.ramp);
+    s.ramp += 2000;
+}
+
+void Transport::ApplyVolume(int volume, bool save) {
+    PlaybackState& s = pc_.state();
+    CKestrelDlg& d = pc_.dlg();
+    s.volume = std::clamp(volume, 0, 65535);
+    if (save) {
+        d.ui().settings().WriteNumber(playcore::settings::kDisplay, playcore::settings::kVolume,
+                                      s.volume);
+    }
+    const int active = pc_.activeCamera();
+    for (int camera = 0; camera < 2; ++camera) {
+        if (pc_.context(camera).initialized) {
+            pc_.ops().SetVolume(pc_.context(camera), camera == active ? s.volume : 0);
+        }
+    }
+    if (d.children().volumeSlider != nullptr) {
+        d.children().volumeSlider->SetPos(s.volume);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Guard, position timer and position update.
+
+bool Transport::NearEndGuard() {
+    PlaybackState& s = pc_.state();
+    if (s.endLatch) {
+        return true;
+    }
+    if (!s.movieLoaded) {
+        return false;
+    }
+    const int state = pc_.PlayState(pc_.activeCamera());
+    if (state == 1 || state == 3) {
+        return false;
+    }
+    player::PlayerContext& active = pc_.active();
+    const std::int64_t frames = pc_.ops().GetFrameCount(active);
+    if (frames == 0) {
+        return false;
+    }
+    const std::int64_t position = pc_.ops().GetPosition(active);
+    if (!WithinEndMargin(position, frames, active.framePeriod, active.speedCode)) {
+        return false;
+    }
+    s.endLatch = true;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+    return true;
+}
+
+void Transport::OnPositionTimer() {
+    PlaybackState& s = pc_.state();
+    const int state = pc_.PlayState(pc_.activeCamera());
+    if (state == 0) {
+        return;
+    }
+    if (state == 1 || state == 3) {
+        SetPlayStateForMap(state);
+        return;
+    }
+    KestrelChildren& c = pc_.dlg().children();
+    if (NearEndGuard()) {
+        if (!s.guardDisabled) {
+            s.guardDisabled = true;
+            c.positionSlider->SetSliderEnabled(false);
+            pc_.DisableAllButtons();
+        }
+    } else if (s.guardDisabled) {
+        s.guardDisabled = false;
+        c.positionSlider->SetSliderEnabled(true);
+        pc_.RefreshButtons();
+    }
+    if (s.refreshOnTick) {
+        s.refreshOnTick = false;
+        if (!s.guardDisabled) {
+            pc_.RefreshButtons();
+        }
+    }
+    player::PlayerContext& active = pc_.active();
+    const std::int64_t p = pc_.ops().GetPosition(active);
+    if (p > 0) {
+        const std::int64_t n = pc_.ops().GetFrameCount(active);
+        if (s.seekTarget < 0 || NearSeekTarget(p, s.seekTarget, n)) {
+            PositionUpdate(p);
+            s.seekTarget = -1;
+        }
+    }
+}
+
+void Transport::PositionUpdate(std::int64_t frame) {
+    PlaybackState& s = pc_.state();
+    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    std::int64_t f = std::min<std::int64_t>(frame, slider->maximum() - 1);
+    f = std::max<std::int64_t>(f, slider->minimum());
+
+    PlaybackPosition position;
+    position.frame = f;
+    position.frameCount = slider->maximum();
+    position.parking = s.parkingKind;
+    position.fullScreen = pc_.dlg().windowState().fullScreen;
+    s.seekTarget = f;
+    lastFrame_ = f;
+    {
+        // Both contexts' locks, main first, as every path takes them.
+        std::lock_guard main(pc_.context(0).lock);
+        std::lock_guard rear(pc_.context(1).lock);
+        if (s.trackHolder >= 0) {
+            const playcore::SensorTrack& track = pc_.context(s.trackHolder).sensor.inUse();
+            if (track.loaded()) {
+                position.accel = track.SampleForFrame(static_cast<std::int32_t>(f));
+                if (position.accel != nullptr) {
+                    position.gps = track.LinkedGps(*position.accel);
+                }
+            }
+        }
+        pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });
+    }
+    slider->SetPos(static_cast<int>(f));
+}
+
+void Transport::ShowPosition(std::int64_t frame) {
+    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    slider->SetPos(static_cast<int>(frame));
+    PlaybackPosition position;
+    position.frame = frame;
+    position.frameCount = slider->maximum();
+    position.fullScreen = pc_.dlg().windowState().fullScreen;
+    lastFrame_ = frame;
+    pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });
+}
+
+} // namespace kestrel
