@@ -31,6 +31,8 @@ inline constexpr char kCsvFolder[] = "CSV_FOLDER";
 inline constexpr char kConnectFolder[] = "CONNECT_FOLDER";
 inline constexpr char kConvertFolder[] = "CONVERT_FOLDER";
 inline constexpr char kSnapshotFolder[] = "SNAPSHOT_FOLDER";
+// The folder of the last GPS track export.
+inline constexpr char kTrackFolder[] = "TRACK_FOLDER";
 
 inline constexpr char kSource[] = "SOURCE";
 inline constexpr char kSelect[] = "SELECT";

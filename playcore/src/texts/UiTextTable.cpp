@@ -1,9 +1,8 @@
 // The UI texts by id (UTF-8). Both language rows hold these same texts; ids
-// 213 to 259 are empty slots. Entries stay byte for byte as they are: they
-// are shown to users and written into exported files, and several ids share
-// one text on purpose. Texts 114 and 154 name what this program itself
-// needs (FFmpeg's codecs, an OpenGL 3.3 graphics driver), so that the user
-// is sent to something that helps on this system.
+// 213 to 219 are reserved (null) and 226 to 259 empty slots. Entries stay byte for byte as they
+// are: they are shown to users and written into exported files, and several ids share one text on
+// purpose. Texts 114 and 154 name what this program itself needs (FFmpeg's codecs, an OpenGL 3.3
+// graphics driver), so that the user is sent to something that helps on this system.
 #include "UiTextTable.h"
 
 namespace playcore::detail {
@@ -223,6 +222,19 @@ const char* const kUiTexts[kUiTextCount] = {
     /* 210 */ "お使いのパソコンで、BrivonaFで正常に動作しない場合は、BrivonaSをお試しください。\nBrivonaSでもパソコンの負荷が高く、正常に動作しない場合はBrivonaLをお試しください。\n\nなお各ビューワソフト共に、使用にあたり機能制限がございます。\n機能制限の詳細については、ビューワダウンロードページでご確認ください。\n",
     /* 211 */ "現在使用中のビューワソフト：",
     /* 212 */ "ごみ箱に移動できません。\n%s\n完全に削除しますか？",
+    /* 213 */ nullptr,
+    /* 214 */ nullptr,
+    /* 215 */ nullptr,
+    /* 216 */ nullptr,
+    /* 217 */ nullptr,
+    /* 218 */ nullptr,
+    /* 219 */ nullptr,
+    /* 220 */ "GPSトラックを書き出す",
+    /* 221 */ "ファイルの場所を開く",
+    /* 222 */ "有効なGPS測位データがありません。",
+    /* 223 */ "GPSトラックを書き出せません。\n%s",
+    /* 224 */ "日時・速度を表示",
+    /* 225 */ "G値も表示",
 };
 // clang-format on
 

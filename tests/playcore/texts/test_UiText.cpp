@@ -62,6 +62,8 @@ TEST(UiText, TextsAtTheIdsInUse) {
         {209, "ご使用になられる製品をお選びください。"},
         {211, "現在使用中のビューワソフト："},
         {212, "ごみ箱に移動できません。\n%s\n完全に削除しますか？"},
+        {220, "GPSトラックを書き出す"},
+        {224, "日時・速度を表示"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -80,8 +82,9 @@ TEST(UiText, FilledSlotsEmptySlotsAndSharedTexts) {
     for (int id = 0; id < kUiTextSlots; ++id) {
         SCOPED_TRACE(id);
         const std::string t = ui_text(id);
-        EXPECT_EQ(HasUiText(id), id < kUiTextCount);
-        EXPECT_EQ(t.empty(), id >= kUiTextCount);
+        const bool reserved = id > kUiTextPermanentDelete && id < kUiTextExportTrack;
+        EXPECT_EQ(HasUiText(id), id < kUiTextCount && !reserved);
+        EXPECT_EQ(t.empty(), id >= kUiTextCount || reserved);
         EXPECT_EQ(t, std::string(ui_text(id, 1)));
         if (!t.empty()) {
             distinct.insert(t);
@@ -96,8 +99,8 @@ TEST(UiText, FilledSlotsEmptySlotsAndSharedTexts) {
     }
     // Those pairs and 3/47 ("削除") are the only repeats.
     EXPECT_EQ(std::string(ui_text(3)), ui_text(47));
-    EXPECT_EQ(distinct.size(), 195u);
-    for (int bad : {-1, 213, 260, 100000}) {
+    EXPECT_EQ(distinct.size(), 201u);
+    for (int bad : {-1, 213, 219, 226, 260, 100000}) {
         EXPECT_STREQ(ui_text(bad), "");
         EXPECT_FALSE(HasUiText(bad));
     }
