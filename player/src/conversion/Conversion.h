@@ -7,6 +7,7 @@
 
 #include "ConversionSupport.h"
 #include "ScratchFile.h"
+#include "player/ConvertOverlay.h"
 #include "player/MovieConverter.h"
 #include "player/UnwrapMap.h"
 
@@ -53,7 +54,8 @@ private:
 
     AVFrame* Planar(AVFrame* frame);
 
-    void Retouch(const YuvPicture& out);
+    // The overlay of picture `frame`, then the regions and the band.
+    void Retouch(const YuvPicture& out, int32_t frame);
 
     // Unwrap and retouch every picture; packets pass through.
     void UnwrapStage();
@@ -84,6 +86,8 @@ private:
     AVFormatContext* mux_ = nullptr;
     SwsContext* sws_ = nullptr;
     UnwrapMap map_;
+    FrameOverlay overlay_;
+    int32_t unwrapped_ = 0; // pictures through the unwrap stage
     std::vector<uint8_t> silence_;
     int video_ = -1;
     int audio_ = -1;

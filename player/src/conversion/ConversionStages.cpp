@@ -30,6 +30,7 @@ ConvertResult Conversion::Run() {
         result.stats = stats_;
         return result;
     }
+    overlay_.Prepare(req_.sourcePath, req_.overlay, req_.overlayAtlas);
     std::thread reader([this] { ReadStage(); });
     std::thread unwrapper([this] { UnwrapStage(); });
     WriteStage();
@@ -63,7 +64,9 @@ ConvertResult Conversion::Run() {
     return result;
 }
 
-void Conversion::Retouch(const YuvPicture& out) {
+void Conversion::Retouch(const YuvPicture& out, int32_t frame) {
+    // Drawn first, so a region over it hides it as it hides the picture.
+    overlay_.Draw(out, frame, kConvertBandRows, bt709_, fullRange_);
     std::vector<MaskRect> regions =
         req_.liveRegions != nullptr ? req_.liveRegions->Regions() : req_.regions;
     if (writing_) {
@@ -137,7 +140,7 @@ void Conversion::UnwrapStage() {
             map_.Apply(from, picture, begin, end);
         };
         helper.Run(rows, kConvertBandRows, kConvertHeight);
-        Retouch(picture);
+        Retouch(picture, unwrapped_++);
         if (source != item.frame) {
             av_frame_free(&source);
         }
