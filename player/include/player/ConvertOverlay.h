@@ -65,10 +65,11 @@ struct OverlayLine {
 // The overlay's lines for one frame, from a sensor track whose frame map is
 // built: the panel's date of the frame (start time plus frame x period) or
 // its placeholder when the track has no GPS samples; the speed as the panel
-// shows it (no number without a usable fix); the G values of the frame's
-// sample (the panel's placeholder without one).
+// shows it (no number without a usable fix, nor in a parking recording,
+// `parking`); the G values of the frame's sample (the panel's placeholder
+// without one).
 std::vector<OverlayLine> OverlayLines(const playcore::SensorTrack& track, int32_t frame,
-                                      const OverlayOptions& options);
+                                      const OverlayOptions& options, bool parking = false);
 
 // Where the overlay goes in a picture of the conversion's size: its box's
 // left and bottom edges, in pixels from the picture's lower left corner.
@@ -115,6 +116,7 @@ private:
     OverlayOptions options_;
     std::shared_ptr<const GlyphAtlas> atlas_;
     std::unique_ptr<playcore::SensorTrack> track_;
+    bool parking_ = false; // the file name's trigger is a parking one
 };
 
 } // namespace player

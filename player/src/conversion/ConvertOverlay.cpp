@@ -3,6 +3,7 @@
 #include "playcore/GpsSample.h"
 #include "playcore/MovieProbe.h"
 #include "playcore/PanelText.h"
+#include "playcore/RecordingNames.h"
 #include "playcore/SensorTrack.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ GlyphAtlas BuiltInGlyphAtlas(int scale) {
 }
 
 std::vector<OverlayLine> OverlayLines(const playcore::SensorTrack& track, int32_t frame,
-                                      const OverlayOptions& options) {
+                                      const OverlayOptions& options, bool parking) {
     std::vector<OverlayLine> lines;
     if (!options.enabled()) {
         return lines;
@@ -154,7 +155,7 @@ std::vector<OverlayLine> OverlayLines(const playcore::SensorTrack& track, int32_
 
         const playcore::GpsSample* gps = accel != nullptr ? track.LinkedGps(*accel) : nullptr;
         std::string number;
-        if (gps != nullptr) {
+        if (gps != nullptr && !parking) {
             if (const auto n =
                     playcore::FormatSpeedNumber(playcore::IsUsableFix(*gps), gps->speed)) {
                 number = *n;
@@ -290,6 +291,8 @@ void FrameOverlay::Prepare(const std::string& sourcePath, const OverlayOptions& 
                  ? std::move(atlas)
                  : std::make_shared<const GlyphAtlas>(BuiltInGlyphAtlas(kOverlayDotScale));
     track_ = std::make_unique<playcore::SensorTrack>();
+    parking_ =
+        playcore::IsParkingTrigger(playcore::TriggerCode(playcore::FileNamePart(sourcePath)));
     const playcore::MovieProbeResult probe = playcore::ProbeMovie(sourcePath);
     if (probe.framePeriodMs <= 0.0f || !track_->Load(sourcePath)) {
         track_->Release();
@@ -305,7 +308,8 @@ void FrameOverlay::Draw(const YuvPicture& picture, int32_t frame, int topRow, bo
     if (!enabled() || track_ == nullptr) {
         return;
     }
-    DrawOverlay(picture, *atlas_, OverlayLines(*track_, frame, options_), topRow, bt709, fullRange);
+    DrawOverlay(picture, *atlas_, OverlayLines(*track_, frame, options_, parking_), topRow, bt709,
+                fullRange);
 }
 
 } // namespace player

@@ -218,7 +218,7 @@ TEST_F(ConvertOverlay, EveryFrameCarriesItsDateAndSpeedAndTheFixlessOnesThePlace
     EXPECT_TRUE(sawBlank);
 }
 
-TEST_F(ConvertOverlay, WithoutASensorBoxTheDateAndGShowThePanelsPlaceholders) {
+TEST_F(ConvertOverlay, WithoutASensorBoxOrWhenParkedThePanelsPlaceholdersShow) {
     const std::string source = Record("002_093002A_M.MP4", 0, false);
     const std::string out = Convert(source, {true, true});
     const std::map<int, Luma> pictures = DecodeLuma(out, {5, 40});
@@ -229,6 +229,14 @@ TEST_F(ConvertOverlay, WithoutASensorBoxTheDateAndGShowThePanelsPlaceholders) {
             ReadOverlay(luma, atlas_, {19, 8, 20}),
             (std::vector<std::string>{"0000/00/00 00:00:00", "    km/h", "-0.00G -0.00G -0.00G"}));
     }
+    // A parking recording (trigger P) has fixes, but the panel shows no
+    // speed for it; its date is there.
+    const std::string parked = Record("004_093006P_M.MP4", 0);
+    const std::map<int, Luma> parkedPictures = DecodeLuma(Convert(parked, {true, false}), {30});
+    ASSERT_EQ(parkedPictures.size(), 1u);
+    const std::vector<std::string> read = ReadOverlay(parkedPictures.at(30), atlas_, {19, 8});
+    EXPECT_EQ(read[0], Expected(parked, 30).first);
+    EXPECT_EQ(read[1], "    km/h");
 }
 
 TEST_F(ConvertOverlay, AMaskOverTheOverlayHidesItAndThePreviewShowsIt) {
