@@ -51,6 +51,8 @@ protected:
             if (menu == nullptr || !menu->isVisible() || clicked) {
                 return;
             }
+            kestreltest::SaveArtifact(menu->grab().toImage(),
+                                      QStringLiteral("file_manager_") + menu->objectName());
             for (QAction* a : menu->actions()) {
                 if (a->text() == QString::fromUtf8(playcore::ui_text(item))) {
                     clicked = true;
