@@ -1,5 +1,5 @@
 // brivona-tool convert: the output name, the refusal to replace without
-// --yes, and the errors that leave the folder as it was.
+// --yes, the overlay option, and the errors that leave the folder as it was.
 #include "TestSupport.h"
 #include "synth/Synth.h"
 
@@ -49,6 +49,16 @@ TEST(ConvertCommand, WritesTheNamedOutputAndAsksBeforeReplacingIt) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testsupport::FileNamesIn(dir / "up"),
               std::vector<std::string>{fs::path(out).filename()});
+    const std::string plain = testsupport::ReadFileBytes(out);
+
+    // The overlay changes the pictures (what it draws is read back in the
+    // engine's tests); an unknown item is a usage error that writes nothing.
+    r = Convert({"--yes", "--overlay", "time,speed,g", src, folder});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(testsupport::ReadFileBytes(out), plain);
+    r = Convert({"--yes", "--overlay", "time,altitude", src, folder});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("bad overlay"), std::string::npos) << r.err;
 }
 
 TEST(ConvertCommand, RefusesBadArgumentsAndMissingFilesWithoutWriting) {

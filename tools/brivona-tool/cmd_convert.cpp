@@ -18,7 +18,8 @@ extern "C" {
 #include <vector>
 
 const char* help_convert() {
-    return "convert [--mask L,T,R,B]... [--mute] [--progress] [--yes] IN OUTFOLDER  "
+    return "convert [--mask L,T,R,B]... [--overlay time,speed[,g]] [--mute] [--progress] [--yes] "
+           "IN OUTFOLDER  "
            "upload conversion";
 }
 
@@ -29,11 +30,15 @@ constexpr int kTextConvertedExists = 184;
 
 const char kUsage[] =
     "usage: brivona-tool convert [--mask L,T,R,B]... [--mute] [--progress] [--yes]\n"
-    "                            [--stats] [--encoder NAME] [--hw] IN OUTFOLDER\n"
+    "                            [--overlay time,speed[,g]] [--stats] [--encoder NAME]\n"
+    "                            [--hw] IN OUTFOLDER\n"
     "  Writes OUTFOLDER/YM01_<name of IN>: the fisheye picture unwrapped to a\n"
     "  1920 x 960 panorama (H.264, 80 Mbit/s) with the top 320 rows black, and prints\n"
     "  its path.\n"
     "  --mask L,T,R,B  pixelate this rectangle (output pixels; repeatable)\n"
+    "  --overlay time,speed[,g]\n"
+    "                  write each frame's date and time and speed (and G values) into\n"
+    "                  the lower left of the picture, under any mask\n"
     "  --mute          replace the sound by silence (same packets and times)\n"
     "  --progress      print the progress (value/total) on stderr\n"
     "  --yes           replace an existing output (otherwise exit status 2)\n"
@@ -89,8 +94,16 @@ int cmd_convert(int argc, char** argv) {
             stats = true;
         } else if (a == "--hw") {
             request.hardwareDecode = true;
-        } else if ((a == "--mask" || a == "--encoder") && i + 1 < argc) {
+        } else if ((a == "--mask" || a == "--encoder" || a == "--overlay") && i + 1 < argc) {
             const std::string v = argv[++i];
+            if (a == "--overlay") {
+                if (!player::ParseOverlayOptions(v, &request.overlay)) {
+                    std::fprintf(stderr, "convert: bad overlay '%s' (time,speed[,g])\n%s",
+                                 v.c_str(), kUsage);
+                    return 2;
+                }
+                continue;
+            }
             if (a == "--encoder") {
                 request.encoder = v;
                 continue;

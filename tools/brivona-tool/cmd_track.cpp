@@ -1,6 +1,5 @@
 // brivona-tool track: exports the GPS track of a recording, or of every
 // recording of a folder, as GPX, GeoJSON, KML or CSV.
-#include "playcore/AtomicOutputFile.h"
 #include "playcore/TextEscape.h"
 #include "playcore/TrackExport.h"
 
@@ -25,20 +24,6 @@ const char kUsage[] =
     "  --format F  document format (default: from OUT's extension, else gpx)\n"
     "  -o OUT      output file, replaced only once it is completely written\n"
     "exit status: 0 written, 1 error\n";
-
-// Writes `bytes` to a temporary file beside `path` and renames it over
-// `path` once it is on the disk.
-bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string* error) {
-    AtomicOutputFile::Options options;
-    options.mode = 0644;
-    AtomicOutputFile file;
-    if (!file.Open(path.string(), options) || !file.Write(bytes.data(), bytes.size()) ||
-        !file.Commit()) {
-        *error = file.error();
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -93,10 +78,7 @@ int cmd_track(int argc, char** argv) {
         std::fprintf(stderr, "brivona-tool track: skipped %s\n",
                      playcore::EscapeForText(w).c_str());
     }
-    std::size_t fixes = 0;
-    for (const RecordingTrack& t : tracks) {
-        fixes += t.fixes.size();
-    }
+    const std::size_t fixes = CountTrackFixes(tracks);
     if (fixes == 0) {
         std::fprintf(stderr, "brivona-tool track: no valid GPS fix in %zu recording(s)\n",
                      tracks.size());
@@ -110,7 +92,7 @@ int cmd_track(int argc, char** argv) {
         }
         return 0;
     }
-    if (!WriteFileAtomically(out, doc, &error)) {
+    if (!WriteTrackDocument(out, doc, &error)) {
         std::fprintf(stderr, "brivona-tool track: %s\n", error.c_str());
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include "files/CFileListCtrl.h"
 #include "files/CFolderTreeCtrl.h"
+#include "files/FileContextMenu.h"
 #include "files/SourcePrefetch.h"
 #include "files/SourceWatcher.h"
 #include "shell/AppMessage.h"
@@ -53,6 +54,7 @@ CFilerContainerDlg::CFilerContainerDlg(QWidget* parent, const UiResources& ui,
     list_ = new CFileListCtrl(this, listLock_);
     list_->setFont(small);
     list_->onRowSelected = [this](int row) { ReportRowSelected(row); };
+    contextMenu_ = new FileContextMenu(this, ui_, *tree_, *list_);
 
     pathBox_ = new QLineEdit(this);
     pathBox_->setObjectName(QStringLiteral("pathBox"));

@@ -35,6 +35,9 @@
 //   CurrentRecording(), SetCurrentRecording(row), SetReopen(flag): the
 //                            recording the main window has open, under the lock
 //
+// Context menus (contextMenu()): a recording row's and a folder's; the owner
+// sets the track export they offer.
+//
 // Reports to the owner (the main window)
 //   UM_FOLDER_SELECTED  sent (synchronously) when the tree's selection
 //                       changes, lParam = the item; the owner calls
@@ -74,6 +77,7 @@ namespace kestrel {
 
 class CFileListCtrl;
 class CFolderTreeCtrl;
+class FileContextMenu;
 class CSkinButton;
 class SourcePrefetch;
 class SourceWatcher;
@@ -159,6 +163,8 @@ public:
 
     CFolderTreeCtrl* tree() const { return tree_; }
     CFileListCtrl* list() const { return list_; }
+    // The right-click menus of the tree and the list.
+    FileContextMenu& contextMenu() const { return *contextMenu_; }
     QLineEdit* pathBox() const { return pathBox_; }
     CSkinButton* filterButton(int group) const;
     SourceWatcher& watcher() { return *watcher_; }
@@ -194,6 +200,7 @@ private:
     mutable std::recursive_mutex listLock_;
     CFolderTreeCtrl* tree_ = nullptr;
     CFileListCtrl* list_ = nullptr;
+    FileContextMenu* contextMenu_ = nullptr;
     QLineEdit* pathBox_ = nullptr;
     std::array<CSkinButton*, kFilterCount> filters_{};
     std::unique_ptr<playcore::RecordingSource> source_;

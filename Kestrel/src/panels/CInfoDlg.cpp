@@ -163,7 +163,8 @@ void CInfoDlg::OnToggle(int index) {
 
 QString CInfoDlg::AccelText(int column) const {
     const auto text = FormatAccel(values_.g[static_cast<size_t>(column)]);
-    return text ? QString::fromStdString(*text) : QStringLiteral("-0.00G");
+    return text ? QString::fromStdString(*text)
+                : QString::fromLatin1(playcore::kPanelAccelPlaceholder);
 }
 
 QString CInfoDlg::DateText() const {
@@ -172,7 +173,7 @@ QString CInfoDlg::DateText() const {
             return QString::fromStdString(FormatPanelDate(*t));
         }
     }
-    return QStringLiteral("0000/00/00 00:00:00");
+    return QString::fromLatin1(playcore::kPanelDatePlaceholder);
 }
 
 QString CInfoDlg::SpeedText() const {

@@ -1,6 +1,7 @@
 #include "shell/CKestrelDlg.h"
 
 #include "files/CFilerContainerDlg.h"
+#include "files/FileContextMenu.h"
 #include "files/PointedSource.h"
 #include "panels/CGoogleMapDlg2.h"
 #include "panels/CGoogleMapDlgWrap.h"
@@ -26,6 +27,7 @@
 #include "skin/SkinArt.h"
 #include "tools/FileToolFrame.h"
 #include "tools/FileTools.h"
+#include "tools/TrackExportCommand.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieDialog.h"
 #include "views/CMovieStatic.h"
@@ -102,6 +104,10 @@ bool CKestrelDlg::Initialise() {
             [this] { state_.mapEnabled = false; });
     children_.filer = new CFilerContainerDlg(children_.fileManager, ui_, serials_, this);
     children_.fileManager->SetContent(children_.filer);
+    children_.filer->contextMenu().onExportTrack = [this](const std::string& source,
+                                                          const std::string& name) {
+        TrackExportCommand(this, ui_, prompts_).Run(source, name);
+    };
     AcceptDroppedSources(*this); // folders and recordings dropped on the window open
     InstallKeyboardShortcuts(*this);
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);

@@ -1,5 +1,7 @@
 #include "skin/SensorArt.h"
 
+#include <playcore/PanelText.h>
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,14 +42,10 @@ QImage Badge(QSize size, QColor fill, QColor text, const QString& label) {
 } // namespace
 
 QColor SensorArt::CurveColor(int column) {
-    switch (column) {
-    case 0:
-        return QColor(0, 255, 0);
-    case 1:
-        return QColor(255, 0, 0);
-    default:
-        return QColor(128, 128, 255);
-    }
+    const playcore::PanelRgb& c = playcore::kPanelCurveColors[column == 0   ? 0
+                                                              : column == 1 ? 1
+                                                                            : 2];
+    return QColor(c.r, c.g, c.b);
 }
 
 QImage SensorArt::GraphStrip(const QFont& labelFont, const QStringList& bandNames) {
@@ -61,7 +59,8 @@ QImage SensorArt::GraphStrip(const QFont& labelFont, const QStringList& bandName
     const int twoThirds = 2 * half / 3;
     const int baselines[3] = {third + 2, third + 1 + twoThirds, third + 2 * twoThirds};
     QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(24, 28, 38));
+    g.setColorAt(0, QColor(playcore::kPanelBackground.r, playcore::kPanelBackground.g,
+                           playcore::kPanelBackground.b));
     g.setColorAt(1, QColor(18, 21, 29));
     p.fillRect(QRect(50, 0, size.width() - 50, size.height()), g);
     // Scale marks every 50 pixels and the limits of each band.

@@ -6,7 +6,10 @@
 #include "skin/UiResources.h"
 #include "tools/CConvertMovieStatic.h"
 #include "tools/ConvertPreview.h"
+#include "tools/OverlayAtlas.h"
 
+#include <playcore/Settings.h>
+#include <playcore/UiText.h>
 #include <player/MovieConverter.h>
 
 #include <QPainter>
@@ -21,6 +24,11 @@ constexpr int kTextRemoveAll = 173;
 constexpr int kTextRemoveSound = 174;
 constexpr int kTextOk = 193;
 constexpr int kTextCancel = 194;
+
+// The stored overlay setting.
+constexpr char kOverlayOff[] = "0";
+constexpr char kOverlayTimeSpeed[] = "1";
+constexpr char kOverlayWithG[] = "2";
 
 } // namespace
 
@@ -56,6 +64,35 @@ CConvertDlg::CConvertDlg(QWidget* mainWindow, const UiResources& ui, const std::
     removeSoundBox_->setGeometry(41, 560, 240, 40);
     removeSoundBox_->setFont(ui.Font(10));
     RouteCommand(removeSoundBox_);
+
+    // The overlay's boxes in the free space: above the sound box, below the
+    // preview, and right of the sound box, left of the buttons.
+    overlayBox_ = new CSkinCheckButton(this, kOverlayId, QSize(240, 36),
+                                       ui.Text(playcore::kUiTextOverlayTimeSpeed));
+    overlayBox_->setGeometry(41, 522, 240, 36);
+    overlayBox_->setFont(ui.Font(10));
+    RouteCommand(overlayBox_);
+    overlayGBox_ =
+        new CSkinCheckButton(this, kOverlayGId, QSize(170, 40), ui.Text(playcore::kUiTextOverlayG));
+    overlayGBox_->setGeometry(285, 560, 170, 40);
+    overlayGBox_->setFont(ui.Font(10));
+    RouteCommand(overlayGBox_);
+    const std::string stored =
+        ui.settings().Read(playcore::settings::kConvert, playcore::settings::kOverlay);
+    overlay_.timeSpeed = stored == kOverlayTimeSpeed || stored == kOverlayWithG;
+    overlay_.g = stored == kOverlayWithG;
+    // The glyphs in the program's font, once for the dialog's preview and
+    // the conversion that follows it.
+    atlas_ = RenderOverlayAtlas(ui.Font(12));
+    RefreshOverlay();
+}
+
+void CConvertDlg::RefreshOverlay() {
+    overlayBox_->SetHeld(overlay_.timeSpeed);
+    overlayGBox_->SetHeld(overlay_.g);
+    overlayGBox_->setEnabled(overlay_.timeSpeed);
+    job_->SetOverlay(overlay_, atlas_);
+    update();
 }
 
 CConvertDlg::~CConvertDlg() {
@@ -108,7 +145,20 @@ void CConvertDlg::OnCommand(int commandId) {
         removeSoundBox_->SetHeld(removeSound_);
         update();
         break;
+    case kOverlayId:
+        overlay_.timeSpeed = !overlay_.timeSpeed;
+        overlay_.g = overlay_.g && overlay_.timeSpeed;
+        RefreshOverlay();
+        break;
+    case kOverlayGId:
+        overlay_.g = overlay_.timeSpeed && !overlay_.g;
+        RefreshOverlay();
+        break;
     case kOkId:
+        ui().settings().Write(playcore::settings::kConvert, playcore::settings::kOverlay,
+                              !overlay_.timeSpeed ? kOverlayOff
+                              : overlay_.g        ? kOverlayWithG
+                                                  : kOverlayTimeSpeed);
         done(1);
         break;
     case kCancelId:

@@ -27,6 +27,17 @@ void ConvertPreview::Start(const std::string& sourcePath, QWidget* window,
     thread_ = std::thread([this, sourcePath] { Loop(sourcePath); });
 }
 
+void ConvertPreview::SetOverlay(const player::OverlayOptions& options,
+                                std::shared_ptr<const player::GlyphAtlas> atlas) {
+    {
+        std::lock_guard lock(overlayLock_);
+        overlay_ = options;
+        atlas_ = std::move(atlas);
+    }
+    // The running pass ends at its next frame; the loop starts the next one.
+    cancel_ = true;
+}
+
 void ConvertPreview::Stop() {
     stop_ = true;
     cancel_ = true;
@@ -39,6 +50,15 @@ void ConvertPreview::Loop(std::string sourcePath) {
     player::PictureScaler scaler;
     while (!stop_) {
         player::ConvertRequest request;
+        {
+            std::lock_guard lock(overlayLock_);
+            request.overlay = overlay_;
+            request.overlayAtlas = atlas_;
+            cancel_ = false;
+        }
+        if (stop_) {
+            break;
+        }
         request.sourcePath = sourcePath;
         request.liveRegions = &regions_;
         request.paced = true;

@@ -5,6 +5,7 @@
 // a queued call (one in flight at a time; a slow window skips pictures).
 #pragma once
 
+#include <player/ConvertOverlay.h>
 #include <player/MaskRegions.h>
 
 #include <QImage>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +34,10 @@ public:
     // every picture that reaches it.
     void Start(const std::string& sourcePath, QWidget* window,
                std::function<void(const QImage&)> show);
+    // The overlay the passes draw; a change starts the pass again from the
+    // first frame with it. Any thread.
+    void SetOverlay(const player::OverlayOptions& options,
+                    std::shared_ptr<const player::GlyphAtlas> atlas);
     // Sets the stop flag and the running pass's cancel flag, and waits for
     // the thread.
     void Stop();
@@ -51,6 +57,9 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<bool> pending_{false};
     std::atomic<int> failures_{0};
+    std::mutex overlayLock_;
+    player::OverlayOptions overlay_;
+    std::shared_ptr<const player::GlyphAtlas> atlas_;
     std::thread thread_;
 };
 

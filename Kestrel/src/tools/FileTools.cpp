@@ -303,6 +303,8 @@ void FileTools::Join() {
         conversion.mainPath = out.mainOut;
         conversion.regions = masks.regions();
         conversion.removeSound = masks.removeSound();
+        conversion.overlay = masks.overlay();
+        conversion.overlayAtlas = masks.overlayAtlas();
         conversion.progressBase = 10;
         conversion.hardwareDecode = d_.startup().hardwareDecode;
     }

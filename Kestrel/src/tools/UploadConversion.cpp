@@ -31,6 +31,8 @@ int RunUploadConversion(const UploadConversionJob& job,
     r.outputPath = job.outputPath;
     r.regions = job.regions;
     r.removeSound = job.removeSound;
+    r.overlay = job.overlay;
+    r.overlayAtlas = job.overlayAtlas;
     r.progressBase = job.progressBase;
     r.hardwareDecode = job.hardwareDecode;
     r.cancelled = cancelled;

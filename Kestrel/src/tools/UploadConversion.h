@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct UploadConversionJob {
     std::string outputPath;
     std::vector<player::MaskRect> regions;
     bool removeSound = false;
+    player::OverlayOptions overlay;
+    std::shared_ptr<const player::GlyphAtlas> overlayAtlas;
     int progressBase = 0; // 0 for the command, 10 after a join
     bool hardwareDecode = false;
 };

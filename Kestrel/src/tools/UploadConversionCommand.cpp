@@ -91,6 +91,8 @@ bool UploadConversionCommand::Start() {
     job.outputPath = output;
     job.regions = dialog.regions();
     job.removeSound = dialog.removeSound();
+    job.overlay = dialog.overlay();
+    job.overlayAtlas = dialog.overlayAtlas();
     job.progressBase = 0;
     job.hardwareDecode = ui.settings().Read(keys::kDecode, keys::kHw) == "on";
     auto status = std::make_shared<std::atomic<int>>(1);

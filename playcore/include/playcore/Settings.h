@@ -32,6 +32,12 @@ inline constexpr char kConnectFolder[] = "CONNECT_FOLDER";
 inline constexpr char kConvertFolder[] = "CONVERT_FOLDER";
 inline constexpr char kSnapshotFolder[] = "SNAPSHOT_FOLDER";
 inline constexpr char kClipFolder[] = "CLIP_FOLDER";
+// The upload conversion's overlay: "0" none, "1" date, time and speed, "2"
+// with the G values as well.
+inline constexpr char kConvert[] = "CONVERT";
+inline constexpr char kOverlay[] = "OVERLAY";
+// The folder of the last GPS track export.
+inline constexpr char kTrackFolder[] = "TRACK_FOLDER";
 
 inline constexpr char kSource[] = "SOURCE";
 inline constexpr char kSelect[] = "SELECT";

@@ -12,6 +12,7 @@
 
 #include "playcore/CalendarTime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -77,5 +78,13 @@ std::string IsoLocalTime(const CalendarTime& time);
 // IsExportableFix are left out; recordings without fixes are left out of
 // GPX, GeoJSON and KML.
 std::string FormatTracks(const std::vector<RecordingTrack>& tracks, TrackFormat format);
+
+// The number of fixes over all tracks.
+std::size_t CountTrackFixes(const std::vector<RecordingTrack>& tracks);
+
+// Writes a formatted document under `path` (mode 0644): the file appears, or
+// replaces an existing one, only once it is completely on the disk. False
+// with `error` set (the system's reason) otherwise, and nothing is changed.
+bool WriteTrackDocument(const std::string& path, const std::string& document, std::string* error);
 
 } // namespace playcore

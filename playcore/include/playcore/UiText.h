@@ -1,5 +1,5 @@
 // The table of user-visible texts, addressed by a small integer id. The table
-// has two language rows of 260 slots; ids 0..222 are filled and both rows hold
+// has two language rows of 260 slots; ids 0..228 are filled and both rows hold
 // the same Japanese texts (UTF-8). The row is chosen once from the user's
 // locale and handed to whoever shows texts; nothing here is process-wide.
 #pragma once
@@ -9,7 +9,7 @@
 
 namespace playcore {
 
-inline constexpr int kUiTextCount = 223; // ids 0..222 hold a text
+inline constexpr int kUiTextCount = 229; // ids 0..228 hold a text
 inline constexpr int kUiTextSlots = 260; // slots per language row
 inline constexpr int kUiTextLanguages = 2;
 
@@ -17,7 +17,19 @@ inline constexpr int kUiTextLanguages = 2;
 // for good; "%s" stands for the file's name.
 inline constexpr int kUiTextPermanentDelete = 212;
 
-// The text in slot language * 260 + id; "" for an empty slot (223..259) and
+// The file manager's context menu: export the GPS track of a recording or
+// folder, open the folder holding a recording; the export's notices ("%s":
+// the system's reason).
+inline constexpr int kUiTextExportTrack = 223;
+inline constexpr int kUiTextOpenFileLocation = 224;
+inline constexpr int kUiTextNoGpsFix = 225;
+inline constexpr int kUiTextTrackWriteFailed = 226;
+// The conversion dialog's overlay switches: date, time and speed; the three
+// G values as well.
+inline constexpr int kUiTextOverlayTimeSpeed = 227;
+inline constexpr int kUiTextOverlayG = 228;
+
+// The text in slot language * 260 + id; "" for an empty slot (229..259) and
 // for an id or language outside the table. Never null.
 const char* ui_text(int id, int language = 0);
 

@@ -11,11 +11,13 @@ const char* ui_text(int id, int language) {
         return "";
     }
     // Language 1 is a slot-for-slot copy of language 0.
-    return id < kUiTextCount ? detail::kUiTexts[id] : "";
+    const char* text = id < kUiTextCount ? detail::kUiTexts[id] : nullptr;
+    return text != nullptr ? text : "";
 }
 
 bool HasUiText(int id, int language) {
-    return language >= 0 && language < kUiTextLanguages && id >= 0 && id < kUiTextCount;
+    return language >= 0 && language < kUiTextLanguages && id >= 0 && id < kUiTextCount &&
+           detail::kUiTexts[id] != nullptr;
 }
 
 int UiLanguageForLocale(std::string_view locale) {

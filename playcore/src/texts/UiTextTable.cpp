@@ -1,5 +1,5 @@
 // The UI texts by id (UTF-8). Both language rows hold these same texts; ids
-// 223 to 259 are empty slots. Entries stay byte for byte as they are: they
+// 229 to 259 are empty slots. Entries stay byte for byte as they are: they
 // are shown to users and written into exported files, and several ids share
 // one text on purpose. Texts 114 and 154 name what this program itself
 // needs (FFmpeg's codecs, an OpenGL 3.3 graphics driver), so that the user
@@ -233,6 +233,12 @@ const char* const kUiTexts[kUiTextCount] = {
     /* 220 */ "保存先：",
     /* 221 */ "クリップの保存に失敗しました。",
     /* 222 */ "次の録画に続けて保存します。",
+    /* 223 */ "GPSトラックを書き出す",
+    /* 224 */ "ファイルの場所を開く",
+    /* 225 */ "有効なGPS測位データがありません。",
+    /* 226 */ "GPSトラックを書き出せません。\n%s",
+    /* 227 */ "日時・速度を表示",
+    /* 228 */ "G値も表示",
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 // The upload conversion: a main-camera recording's circular picture unwrapped
 // into a 1920 x 960 panorama with its top third covered, chosen regions
-// pixelated and the sound optionally replaced by silence, encoded as H.264 in
+// pixelated, optionally the date, time and speed of each frame written in,
+// and the sound optionally replaced by silence, encoded as H.264 in
 // a new MP4 file (no sensor box). The same run without an output path is the
 // mask dialog's preview: the regions are framed in red instead, and nothing
 // is written.
@@ -13,12 +14,14 @@
 // two runs never share a temporary name.
 #pragma once
 
+#include "player/ConvertOverlay.h"
 #include "player/MaskRegions.h"
 #include "player/YuvPicture.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,11 @@ struct ConvertRequest {
     std::vector<MaskRect> regions;
     const MaskRegions* liveRegions = nullptr;
     bool removeSound = false;
+    // The date, time and speed (and G values) of each frame, drawn before
+    // the regions are pixelated or framed; `overlayAtlas` null uses the
+    // built-in font.
+    OverlayOptions overlay;
+    std::shared_ptr<const GlyphAtlas> overlayAtlas;
     // Decode on the graphics hardware where FFmpeg offers a device for it.
     bool hardwareDecode = false;
     // Progress is reported as (value, total): value runs from

@@ -1,7 +1,8 @@
 // The upload conversion's mask dialog as the user meets it: the looping
 // preview of a generated recording, regions drawn with the mouse (the edit
 // rules as a table), the two removal buttons' enabling, the sound check box,
-// OK and Cancel; a screenshot with two regions for a person to look at.
+// OK and Cancel; the overlay's check boxes (the preview carries the overlay,
+// the choice is remembered); screenshots for a person to look at.
 #include "KestrelTestApp.h"
 
 #include "TestSupport.h"
@@ -12,6 +13,8 @@
 #include "tools/CConvertDlg.h"
 #include "tools/CConvertMovieStatic.h"
 #include "tools/ConvertPreview.h"
+
+#include <playcore/Settings.h>
 
 #include <QTest>
 #include <QTimer>
@@ -168,6 +171,73 @@ TEST_F(ConvertDialog, PreviewLoopsTheMovieWithBandAndRedFramesScreenshotWithTwoR
     kestreltest::SaveArtifact(screenshot, QStringLiteral("convert_dialog_two_regions"));
     dlg.reject();
     EXPECT_EQ(dlg.regions().size(), 2u);
+}
+
+TEST_F(ConvertDialog, OverlayBoxesPutTheOverlayIntoThePreviewAndAreRemembered) {
+    CConvertDlg dlg(nullptr, ui_, source_);
+    EXPECT_FALSE(dlg.overlayBox()->held());
+    EXPECT_FALSE(dlg.overlayGBox()->isEnabled()); // only with the date and speed
+    // Placed in the dialog's free space, clear of every other control.
+    for (QWidget* w :
+         {static_cast<QWidget*>(dlg.preview()), static_cast<QWidget*>(dlg.okButton()),
+          static_cast<QWidget*>(dlg.cancelButton()), static_cast<QWidget*>(dlg.removeLastButton()),
+          static_cast<QWidget*>(dlg.removeAllButton()),
+          static_cast<QWidget*>(dlg.removeSoundBox())}) {
+        EXPECT_FALSE(dlg.overlayBox()->geometry().intersects(w->geometry()));
+        EXPECT_FALSE(dlg.overlayGBox()->geometry().intersects(w->geometry()));
+    }
+    dlg.show();
+    auto picturesAfter = [&](int more) {
+        const int from = dlg.preview()->picturesShown();
+        return QTest::qWaitFor([&] { return dlg.preview()->picturesShown() > from + more; }, 20000);
+    };
+    ASSERT_TRUE(picturesAfter(3)) << dlg.previewJob().failures() << " failed passes";
+    // The overlay's box at the preview's scale (1000 / 1920): its padding
+    // left of the first character, and the first line's glyphs.
+    const QPoint padding(10, 449);
+    const QRect firstLine(14, 451, 230, 16);
+    auto inkIn = [](const QImage& image, const QRect& r) {
+        int brightest = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                brightest = std::max(brightest, qGray(image.pixel(x, y)));
+            }
+        }
+        return brightest;
+    };
+    const QColor without = dlg.preview()->picture().pixelColor(padding);
+
+    QTest::mouseClick(dlg.overlayBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 10));
+    EXPECT_TRUE(dlg.overlayBox()->held());
+    EXPECT_TRUE(dlg.overlayGBox()->isEnabled());
+    ASSERT_TRUE(picturesAfter(5));
+    const QImage shown = dlg.preview()->picture();
+    const QColor box = shown.pixelColor(padding);
+    EXPECT_NEAR(box.red(), 24, 12);
+    EXPECT_NEAR(box.green(), 28, 12);
+    EXPECT_NEAR(box.blue(), 38, 12);
+    EXPECT_NE(without, box);
+    EXPECT_GT(inkIn(shown, firstLine), 160); // the white date
+    kestreltest::SaveArtifact(dlg.grab().toImage(), QStringLiteral("convert_dialog_overlay"));
+
+    QTest::mouseClick(dlg.overlayGBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 10));
+    EXPECT_TRUE(dlg.overlayGBox()->held());
+    EXPECT_TRUE(dlg.overlay().timeSpeed && dlg.overlay().g);
+    ASSERT_NE(dlg.overlayAtlas(), nullptr);
+    EXPECT_TRUE(dlg.overlayAtlas()->valid());
+    QTest::mouseClick(dlg.okButton(), Qt::LeftButton);
+    EXPECT_EQ(playcore::ReadSetting(dir_->path(), "CONVERT", "OVERLAY"), "2");
+
+    // The next dialog starts as this one was left; switching the date off
+    // takes the G values with it.
+    CConvertDlg again(nullptr, ui_, source_);
+    EXPECT_TRUE(again.overlayBox()->held());
+    EXPECT_TRUE(again.overlayGBox()->held());
+    QTest::mouseClick(again.overlayBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 10));
+    EXPECT_FALSE(again.overlay().timeSpeed || again.overlay().g);
+    EXPECT_FALSE(again.overlayGBox()->isEnabled());
+    again.reject();
+    EXPECT_EQ(playcore::ReadSetting(dir_->path(), "CONVERT", "OVERLAY"), "2"); // cancelled
 }
 
 } // namespace

@@ -65,6 +65,8 @@ TEST(UiText, TextsAtTheIdsInUse) {
         {213, "クリップを保存"},
         {219, "録画の終わりまでを保存します。"},
         {221, "クリップの保存に失敗しました。"},
+        {223, "GPSトラックを書き出す"},
+        {227, "日時・速度を表示"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -83,8 +85,9 @@ TEST(UiText, FilledSlotsEmptySlotsAndSharedTexts) {
     for (int id = 0; id < kUiTextSlots; ++id) {
         SCOPED_TRACE(id);
         const std::string t = ui_text(id);
-        EXPECT_EQ(HasUiText(id), id < kUiTextCount);
-        EXPECT_EQ(t.empty(), id >= kUiTextCount);
+        const bool reserved = id > kUiTextPermanentDelete && id < kUiTextExportTrack;
+        EXPECT_EQ(HasUiText(id), id < kUiTextCount && !reserved);
+        EXPECT_EQ(t.empty(), id >= kUiTextCount || reserved);
         EXPECT_EQ(t, std::string(ui_text(id, 1)));
         if (!t.empty()) {
             distinct.insert(t);
@@ -99,7 +102,7 @@ TEST(UiText, FilledSlotsEmptySlotsAndSharedTexts) {
     }
     // Those pairs and 3/47 ("削除") are the only repeats.
     EXPECT_EQ(std::string(ui_text(3)), ui_text(47));
-    EXPECT_EQ(distinct.size(), 205u);
+    EXPECT_EQ(distinct.size(), 211u);
     for (int bad : {-1, kUiTextCount, 260, 100000}) {
         EXPECT_STREQ(ui_text(bad), "");
         EXPECT_FALSE(HasUiText(bad));
