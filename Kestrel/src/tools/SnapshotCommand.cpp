@@ -133,6 +133,7 @@ void SnapshotCommand::Run() {
             std::error_code ec;
             if (fs::is_directory(mainPath, ec)) {
                 result = Result::Failed;
+                reason = mainPath + " is a folder";
                 break;
             }
             if (!Exists(mainPath) || mainPath == confirmed) {
@@ -175,8 +176,8 @@ void SnapshotCommand::Run() {
         }
     }
     if (result == Result::Failed) {
-        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextSnapshotFailed), QStringLiteral("ERROR"),
-                                 MB_OK);
+        d_.prompts().ShowMessage(&d_, ui, ToolFailureMessage(ui, kTextSnapshotFailed, reason),
+                                 QStringLiteral("ERROR"), MB_OK);
     } else if (result == Result::Saved) {
         d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextDone), ui.Text(kTextEnd), MB_OK);
     }

@@ -96,7 +96,10 @@ TEST_F(FileToolFaults, JoinOnAFullDiskFailsAndKeepsWhatWasThere) {
         GTEST_SKIP() << disk.why();
     }
     Join(*dlg, dir_ / "disk");
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextJoinFailed)));
+    // The reason is the system's, on the line below the failure text.
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextJoinFailed),
+                                    "not enough free space in " + (dir_ / "disk").string()))
+        << prompts_.messages.back().toStdString();
     EXPECT_TRUE(FilesIn(dir_ / "disk").empty());
 
     // Room enough at the check, but the disk fills up before the write.
@@ -111,7 +114,8 @@ TEST_F(FileToolFaults, JoinOnAFullDiskFailsAndKeepsWhatWasThere) {
     };
     Join(*dlg, dir_ / "disk");
     prompts_.onMessage = nullptr;
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextJoinFailed)));
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextJoinFailed), std::strerror(ENOSPC)))
+        << prompts_.messages.back().toStdString();
     EXPECT_FALSE(prompts_.Saw(dlg->ui().Text(kTextDone)));
     EXPECT_EQ((FilesIn(dir_ / "disk")), (std::vector<fs::path>{old, dir_ / "disk" / "filler"}));
     EXPECT_EQ(ReadAll(old), "an older join");
@@ -134,7 +138,8 @@ TEST_F(FileToolFaults, SnapshotToAFullDiskFailsAndLeavesNoPicture) {
     prompts_.messages.clear();
     AnswerFolderPrompt(dir_ / "disk");
     Click(*dlg, BtnStill);
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextSnapshotFailed)));
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextSnapshotFailed), std::strerror(ENOSPC)))
+        << prompts_.messages.back().toStdString();
     EXPECT_FALSE(prompts_.Saw(dlg->ui().Text(kTextDone)));
     EXPECT_EQ(FilesIn(dir_ / "disk"), (std::vector<fs::path>{dir_ / "disk" / "filler"}));
     // Only a folder that took a picture is remembered.
@@ -159,9 +164,11 @@ TEST_F(FileToolFaults, ReadOnlyOutputFolderFailsEveryTool) {
     }
     ASSERT_TRUE(disk.SetReadOnly(true));
     Csv(*dlg, dir_ / "ro");
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextCsvCannotCreate)));
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextCsvCannotCreate), std::strerror(EROFS)))
+        << prompts_.messages.back().toStdString();
     Join(*dlg, dir_ / "ro");
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextJoinFailed)));
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextJoinFailed), std::strerror(EROFS)))
+        << prompts_.messages.back().toStdString();
     EXPECT_TRUE(FilesIn(dir_ / "ro").empty());
     EXPECT_EQ(Fingerprint(Folder()), card);
     ExpectViewerWorks(*dlg);
@@ -208,7 +215,9 @@ TEST_F(FileToolFaults, CardPulledDuringAJoinOrADeleteLosesNothing) {
     AnswerSelection({0, 1}, false, pull);
     Click(*dlg, BtnDelete);
     ASSERT_TRUE(ToolEnded(*dlg));
-    EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(kTextDeleteFailed)); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return prompts_.SawFailure(dlg->ui().Text(kTextDeleteFailed), folder.string() + " is gone");
+    }));
     EXPECT_FALSE(prompts_.Saw(dlg->ui().Text(kTextDone)));
     EXPECT_EQ(Fingerprint(pulled), card);
     EXPECT_TRUE(FilesIn(dir_ / "data" / "Trash" / "files").empty());
@@ -398,7 +407,9 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
     AnswerSelection({0});
     Click(*dlg, BtnDelete);
     ASSERT_TRUE(ToolEnded(*dlg));
-    EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(kTextDeleteFailed)); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return prompts_.SawFailure(dlg->ui().Text(kTextDeleteFailed), std::strerror(EROFS));
+    }));
     EXPECT_TRUE(
         prompts_.Saw(QString::fromStdString(dlg->children().filer->DisplayedAt(0)->mainName) +
                      QStringLiteral("\n完全に削除しますか？")));
