@@ -92,8 +92,9 @@ int cmd_snapshot(int argc, char** argv) {
         return 1;
     }
     player::CPlayerTestWindow::Pump(50);
-    if (!ops.SaveSnapshot(ctx, out)) {
-        std::fprintf(stderr, "snapshot: cannot write %s\n", out.c_str());
+    std::string why;
+    if (!ops.SaveSnapshot(ctx, out, &why)) {
+        std::fprintf(stderr, "snapshot: cannot write %s: %s\n", out.c_str(), why.c_str());
         return 1;
     }
     ops.Close(ctx);

@@ -72,6 +72,7 @@ CFilerContainerDlg::CFilerContainerDlg(QWidget* parent, const UiResources& ui,
 
     source_ = std::make_unique<playcore::RecordingSource>(
         *tree_, serials, static_cast<playcore::RecordingSourceEvents*>(this));
+    source_->SetFileFacts(&facts_);
     // The watcher lives as long as the window; its report is a posted
     // message, the one way a thread talks to the windows.
     QObject* target = owner_ != nullptr ? owner_ : this;
@@ -98,8 +99,11 @@ bool CFilerContainerDlg::OpenSourceSoon(const std::string& path, playcore::Sourc
         OpenSource(path, kind);
         emit sourceOpened();
     };
+    // What the worker reads of the new source's files; the scans and the
+    // folder track take it from there.
+    facts_.Clear();
     prefetch_ = std::make_unique<SourcePrefetch>(
-        path, kind,
+        path, kind, facts_,
         [this, finish] {
             // From the worker: the scan itself runs on the user-interface thread.
             player::PostCall(this, finish);

@@ -10,10 +10,11 @@
 //   OpenSource(path, kind)   new source; fills the tree and, through the
 //                            folder selection report, the list
 //   OpenSourceSoon(path, kind)  the same without freezing the window on a
-//                            slow or large card: the files' bytes are read
-//                            ahead on a worker; the scan runs at once when
-//                            that takes under kPrefetchWait, else when it
-//                            ends. sourceOpened() follows the scan either way.
+//                            slow or large card: each file is opened once,
+//                            on a worker, into fileFacts(); the scan runs
+//                            from those (opening none) at once when that
+//                            takes under kPrefetchWait, else when it ends.
+//                            sourceOpened() follows the scan either way.
 //   Clear()                  empties tree, path box and lists; stops watching
 //   ReloadSource()           after a delete (UM_LIST_CHANGED): a card or
 //                            folder source opened again, row 0 selected
@@ -58,6 +59,7 @@
 
 #include "files/FileListRules.h"
 
+#include <playcore/RecordingFileFacts.h>
 #include <playcore/RecordingSource.h>
 
 #include <QRect>
@@ -122,6 +124,10 @@ public:
     playcore::SourceKind sourceKind() const { return source_->Kind(); }
     const std::string& cameraVersion() const { return source_->CameraVersion(); }
     const playcore::RecordingSource& source() const { return *source_; }
+    // What OpenSourceSoon's worker read of the source's files (sizes,
+    // complete checks, the folder track's GPS samples), for every reader
+    // that would otherwise open them on the user-interface thread.
+    playcore::RecordingFileFacts& fileFacts() { return facts_; }
 
     // Folders.
     int OpenFolderItem(playcore::TreeItem item, bool redrawCount = true);
@@ -203,6 +209,7 @@ private:
     FileContextMenu* contextMenu_ = nullptr;
     QLineEdit* pathBox_ = nullptr;
     std::array<CSkinButton*, kFilterCount> filters_{};
+    playcore::RecordingFileFacts facts_;
     std::unique_ptr<playcore::RecordingSource> source_;
     std::unique_ptr<SourceWatcher> watcher_;
     std::unique_ptr<SourcePrefetch> prefetch_;

@@ -1,28 +1,19 @@
 #include "files/SourcePrefetch.h"
 
 #include <playcore/FolderScan.h>
+#include <playcore/RecordingFileFacts.h>
 #include <playcore/RecordingNames.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
 
 namespace kestrel {
 
-namespace {
-
-// What the complete-recording check reads of a file.
-constexpr off_t kHeadBytes = 260;
-constexpr off_t kTailBytes = 85;
-
-} // namespace
-
 SourcePrefetch::SourcePrefetch(std::string path, playcore::SourceKind kind,
-                               std::function<void()> done, std::function<void()> before)
-    : path_(std::move(path)), kind_(kind), done_(std::move(done)), before_(std::move(before)) {
+                               playcore::RecordingFileFacts& facts, std::function<void()> done,
+                               std::function<void()> before)
+    : path_(std::move(path)), kind_(kind), facts_(facts), done_(std::move(done)),
+      before_(std::move(before)) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -55,7 +46,7 @@ void SourcePrefetch::Run() {
         Walk(path_, playcore::kMaxScanDepth, false);
         break;
     case playcore::SourceKind::File:
-        ReadEnds(path_);
+        Read(path_);
         break;
     case playcore::SourceKind::None:
         break;
@@ -95,27 +86,27 @@ void SourcePrefetch::Walk(const std::string& folder, int depth, bool recordingFo
                 Walk(full, depth + 1, recordingFoldersOnly);
             }
         } else if (S_ISREG(st.st_mode) && playcore::IsRecordingFileName(full)) {
-            ReadEnds(full);
+            Read(full);
         }
     }
     ::closedir(dir);
 }
 
-void SourcePrefetch::ReadEnds(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return;
+void SourcePrefetch::Read(const std::string& file) {
+    // The folder track reads the main file of a recording, or the rear
+    // file of one without a main file: only those have their GPS kept.
+    // (A rear file's partner is nearly always the same name with the
+    // camera letter swapped: one stat before the full search.)
+    const std::string_view name = playcore::FileNamePart(file);
+    bool track = playcore::IsMainFileName(name);
+    if (!track && playcore::IsRearFileName(name)) {
+        std::string sameName = file;
+        sameName[sameName.size() - 5] = 'M';
+        struct stat st {};
+        track = ::stat(sameName.c_str(), &st) != 0 && playcore::FindPartnerFile(file).empty();
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::array<char, 512> buffer{};
-        [[maybe_unused]] ssize_t n = ::pread(fd, buffer.data(), kHeadBytes, 0);
-        if (st.st_size > kTailBytes) {
-            n = ::pread(fd, buffer.data(), kTailBytes, st.st_size - kTailBytes);
-        }
-        ++files_;
-    }
-    ::close(fd);
+    facts_.Read(file, track);
+    ++files_;
 }
 
 } // namespace kestrel

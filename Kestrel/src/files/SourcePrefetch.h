@@ -1,9 +1,10 @@
-// Reads ahead the bytes a scan of a source will read - the first 260 and the
-// last 85 bytes of every recording file, in the folders the scan enters - on
-// a worker thread, so that the scan itself then runs from the page cache.
-// A cold card of a thousand recordings takes seconds to read; the user
-// interface stays free meanwhile and runs the scan (tens of milliseconds
-// once the bytes are cached) when the read-ahead is done.
+// Reads, on a worker thread, what the scans and the folder track of a source
+// need of every recording file in the folders the scan enters - its size,
+// the complete-recording check, the GPS samples of a recording's main file -
+// into the source's RecordingFileFacts, opening each file once. A cold card
+// of thousands of recordings takes seconds to read; the user interface stays
+// free meanwhile and, when the read is done, runs the scan from those facts
+// without opening a single recording.
 //
 // One object per read-ahead: it owns its thread, which it joins when
 // destroyed (Cancel makes that quick: the walk stops at the next file).
@@ -22,14 +23,19 @@
 #include <string>
 #include <thread>
 
+namespace playcore {
+class RecordingFileFacts;
+}
+
 namespace kestrel {
 
 class SourcePrefetch {
 public:
     // `done` runs on the worker thread when the walk ends (also when
     // cancelled); `before`, when given, runs there before the walk.
-    SourcePrefetch(std::string path, playcore::SourceKind kind, std::function<void()> done,
-                   std::function<void()> before = {});
+    // `facts` must outlive the object; it is written from the worker.
+    SourcePrefetch(std::string path, playcore::SourceKind kind, playcore::RecordingFileFacts& facts,
+                   std::function<void()> done, std::function<void()> before = {});
     ~SourcePrefetch();
     SourcePrefetch(const SourcePrefetch&) = delete;
     SourcePrefetch& operator=(const SourcePrefetch&) = delete;
@@ -43,10 +49,11 @@ public:
 private:
     void Run();
     void Walk(const std::string& folder, int depth, bool recordingFoldersOnly);
-    void ReadEnds(const std::string& file);
+    void Read(const std::string& file);
 
     std::string path_;
     playcore::SourceKind kind_;
+    playcore::RecordingFileFacts& facts_;
     std::function<void()> done_;
     std::function<void()> before_;
     std::atomic<bool> cancel_{false};

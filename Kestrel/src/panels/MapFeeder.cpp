@@ -19,7 +19,7 @@ bool MapFeeder::BuildFolderTrack(const std::vector<playcore::RecordingDescriptor
             }
         }
     }
-    return folderGps_.ReadRecordings(folderRecordings_);
+    return folderGps_.ReadRecordings(folderRecordings_, nullptr, facts_);
 }
 
 bool MapFeeder::FeedSection(int n, const playcore::SensorTrack& track,

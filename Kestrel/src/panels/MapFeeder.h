@@ -48,6 +48,9 @@ public:
     // GPS samples the folder track. False when a file could not be read (the
     // samples of the files before it stay).
     bool BuildFolderTrack(const std::vector<playcore::RecordingDescriptor>& list);
+    // What a worker read of the source's files: the folder track takes a
+    // file's GPS samples from there instead of opening it (may be null).
+    void SetFileFacts(playcore::RecordingFileFacts* facts) { facts_ = facts; }
 
     // The current recording's section n and its event points, last event
     // first. Only with a ready page; true when every event point was sent
@@ -96,6 +99,7 @@ signals:
 private:
     CGoogleMapDlgWrap& wrap_;
     playcore::FolderGpsList folderGps_;
+    playcore::RecordingFileFacts* facts_ = nullptr;
     std::vector<playcore::RecordingDescriptor> folderRecordings_;
     bool fed_ = false;
 };

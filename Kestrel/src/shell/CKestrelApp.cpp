@@ -4,14 +4,43 @@
 #include "shell/CKestrelDlg.h"
 #include "shell/StartupPrompts.h"
 
+#include <playcore/AtomicOutputFile.h>
 #include <playcore/Version.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QTimer>
 #include <cstdio>
 
 namespace kestrel {
+
+namespace {
+
+// The window's picture, encoded in memory and written all or nothing, in the
+// format the name's suffix asks for (PNG when it names none).
+bool SaveScreenshot(const QImage& image, const QString& path, std::string* why) {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    QImageWriter writer(&buffer, format.isEmpty() ? QByteArray("png") : format);
+    if (!writer.write(image)) {
+        *why = writer.errorString().toStdString();
+        return false;
+    }
+    playcore::AtomicOutputFile out;
+    if (!out.Open(path.toStdString()) ||
+        !out.Write(encoded.constData(), static_cast<size_t>(encoded.size())) || !out.Commit()) {
+        *why = out.error();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 AppOptions ParseAppOptions(const QStringList& arguments) {
     AppOptions options;
@@ -119,10 +148,11 @@ int CKestrelApp::Run(const QStringList& arguments) {
         // Counted from the start, so that a question shown during start-up
         // (the first-run product selection) cannot hold the run forever.
         QTimer::singleShot(options.quitAfterMs, &dialog, [&] {
+            std::string why;
             if (!options.screenshotPath.isEmpty() &&
-                !dialog.Screenshot().save(options.screenshotPath)) {
-                std::fprintf(stderr, "BrivonaS: cannot write %s\n",
-                             qPrintable(options.screenshotPath));
+                !SaveScreenshot(dialog.Screenshot(), options.screenshotPath, &why)) {
+                std::fprintf(stderr, "BrivonaS: cannot write %s: %s\n",
+                             qPrintable(options.screenshotPath), why.c_str());
                 exitCode = 1;
             }
             finished = true;

@@ -229,6 +229,8 @@ void CKestrelDlg::InitPlayerContexts() {
 void CKestrelDlg::InitMap() {
     map_ = std::make_unique<CGoogleMapDlgWrap>(this, ui_.settings().folder());
     mapFeed_ = std::make_unique<MapFeeder>(*map_);
+    // The folder track takes the GPS samples the file manager's worker read.
+    mapFeed_->SetFileFacts(&children_.filer->fileFacts());
     map_->SetSources([this] { return mapFeed_->folderGps().Samples(); },
                      [this](std::vector<playcore::GpsSample>* out) {
                          return playcore::CopyGpsListInUse(contexts_[0].sensor, contexts_[1].sensor,

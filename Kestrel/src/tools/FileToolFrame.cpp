@@ -9,6 +9,7 @@
 #include "skin/CSkinButton.h"
 #include "skin/CSkinProgressBarCtrl.h"
 #include "skin/CSkinSliderCtrl.h"
+#include "skin/UiResources.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieStatic.h"
 
@@ -17,6 +18,14 @@
 #include <QApplication>
 
 namespace kestrel {
+
+QString ToolFailureMessage(const UiResources& ui, int textId, const std::string& reason) {
+    QString text = ui.Text(textId);
+    if (!reason.empty()) {
+        text += QLatin1Char('\n') + QString::fromStdString(reason);
+    }
+    return text;
+}
 
 void FileToolFrame::PlaceProgressBar() {
     KestrelChildren& c = d_.children();

@@ -7,12 +7,21 @@
 
 #include "tools/ToolJob.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace kestrel {
 
 class CKestrelDlg;
+class UiResources;
+
+// A tool's failure as the user reads it: the failure text `textId`, and on
+// the line below it the system's reason (what the command line would say)
+// when there is one.
+QString ToolFailureMessage(const UiResources& ui, int textId, const std::string& reason);
 
 class FileToolFrame {
 public:

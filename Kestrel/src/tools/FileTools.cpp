@@ -125,10 +125,23 @@ void FileTools::ReleaseMovies() {
     pc.state().movieLoaded = false;
 }
 
+void FileTools::SetFailure(int text, std::string reason) {
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    failureText_ = text;
+    failureReason_ = std::move(reason);
+}
+
 void FileTools::ShowFailure() {
-    const int text = failureText_.exchange(0);
+    int text = 0;
+    std::string reason;
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        std::swap(text, failureText_);
+        reason.swap(failureReason_);
+    }
     if (text != 0) {
-        d_.prompts().ShowMessage(&d_, d_.ui(), d_.ui().Text(text), QStringLiteral("ERROR"), MB_OK);
+        d_.prompts().ShowMessage(&d_, d_.ui(), ToolFailureMessage(d_.ui(), text, reason),
+                                 QStringLiteral("ERROR"), MB_OK);
     }
 }
 
@@ -164,7 +177,7 @@ void FileTools::Csv() {
     }
     ReleaseMovies();
     playcore::SettingsSession* settings = &ui.settings(); // outlives the tool
-    failureText_ = 0;
+    SetFailure(0, {});
     frame.StartTool(
         [this, folder, list, settings](ToolJob& job) {
             playcore::CsvExportOptions options;
@@ -187,7 +200,7 @@ void FileTools::Csv() {
             case playcore::CsvExportStatus::Cancelled:
                 break;
             default:
-                failureText_ = result.messageTextId();
+                SetFailure(result.messageTextId(), result.error);
                 break;
             }
         },
@@ -240,9 +253,10 @@ void FileTools::Join() {
     for (const playcore::RecordingDescriptor& d : chosen) {
         pc.list()->Update(d.listIndex, [](playcore::RecordingDescriptor& e) { e.marked = 1; });
     }
-    auto fail = [&](int text) {
+    auto fail = [&](int text, const std::string& reason = {}) {
         if (text != 0) {
-            d_.prompts().ShowMessage(&d_, ui, ui.Text(text), QStringLiteral("ERROR"), MB_OK);
+            d_.prompts().ShowMessage(&d_, ui, ToolFailureMessage(ui, text, reason),
+                                     QStringLiteral("ERROR"), MB_OK);
         }
         ClearMarks(chosen);
     };
@@ -253,7 +267,7 @@ void FileTools::Join() {
         total += d.mainSize + d.rearSize;
     }
     if (total >= playcore::FreeSpaceOf(folder)) {
-        fail(kTextJoinFailed);
+        fail(kTextJoinFailed, "not enough free space in " + folder);
         return;
     }
     ReleaseMovies();
@@ -266,9 +280,11 @@ void FileTools::Join() {
     }
     const auto mode = static_cast<playcore::JoinMode>(joinMode);
     const playcore::JoinOutputNames out = playcore::MakeJoinOutputNames(folder, mode, mains, rears);
-    if (OverwritesASource(out.mainOut, chosen) || OverwritesASource(out.rearOut, chosen)) {
-        fail(kTextJoinFailed);
-        return;
+    for (const std::string* o : {&out.mainOut, &out.rearOut}) {
+        if (OverwritesASource(*o, chosen)) {
+            fail(kTextJoinFailed, "the output would replace a recording being joined: " + *o);
+            return;
+        }
     }
     const playcore::RecordingDescriptor& first = chosen.front();
     bool confirmed = false;
@@ -286,7 +302,7 @@ void FileTools::Join() {
     if (convert) {
         conversion.outputPath = UploadConvertedPath(out.mainOut);
         if (conversion.outputPath.empty()) {
-            fail(kTextJoinFailed);
+            fail(kTextJoinFailed, "the joined file's name does not start with J: " + out.mainOut);
             return;
         }
         if (Exists(conversion.outputPath) && !confirmed &&
@@ -310,7 +326,7 @@ void FileTools::Join() {
     }
 
     playcore::SettingsSession* settings = &ui.settings(); // outlives the tool
-    failureText_ = 0;
+    SetFailure(0, {});
     auto afterJoin = [this, chosen] {
         ClearMarks(chosen);
         ShowFailure();
@@ -349,7 +365,7 @@ void FileTools::Join() {
                 return;
             }
             if (!ok) {
-                failureText_ = kTextJoinFailed;
+                SetFailure(kTextJoinFailed, movie.error);
                 return;
             }
             if (convert) {
@@ -364,7 +380,7 @@ void FileTools::Join() {
                     return;
                 }
                 if (result != 0) {
-                    failureText_ = kTextJoinFailed;
+                    SetFailure(kTextJoinFailed, error);
                     return;
                 }
             }
@@ -417,7 +433,7 @@ void FileTools::Delete() {
         std::lock_guard<std::mutex> lock(pendingLock_);
         untrashable_.clear();
     }
-    failureText_ = 0;
+    SetFailure(0, {});
     frame.StartTool(
         [this, chosen](ToolJob& job) {
             const auto total = static_cast<std::int64_t>(chosen.size());
@@ -433,8 +449,9 @@ void FileTools::Delete() {
                 if (mainGone && rearGone) {
                     const std::string& path = it->mainPath.empty() ? it->rearPath : it->mainPath;
                     std::error_code ec;
-                    if (!fs::is_directory(fs::path(path).parent_path(), ec)) {
-                        failureText_ = kTextDeleteFailed;
+                    const fs::path folder = fs::path(path).parent_path();
+                    if (!fs::is_directory(folder, ec)) {
+                        SetFailure(kTextDeleteFailed, "the folder " + folder.string() + " is gone");
                         return;
                     }
                     job.ReportProgress(++done, total);
@@ -465,7 +482,7 @@ void FileTools::ReloadAfterDelete() {
     if (!untrashable.empty()) {
         // Asked after the tool's own end, on this thread, one recording at a time.
         d_.tools().AfterDone([this, untrashable] {
-            bool failed = false;
+            std::string failed;
             for (const playcore::RecordingDescriptor& d : untrashable) {
                 const std::string& name = d.mainName.empty() ? d.rearName : d.mainName;
                 const int answer = d_.prompts().ShowMessage(
@@ -477,12 +494,13 @@ void FileTools::ReloadAfterDelete() {
                 for (const std::string& path : {d.mainPath, d.rearPath}) {
                     std::error_code ec;
                     if (!path.empty() && Exists(path) && !fs::remove(path, ec)) {
-                        failed = true;
+                        failed = "cannot delete " + path + ": " + ec.message();
                     }
                 }
             }
-            if (failed) {
-                d_.prompts().ShowMessage(&d_, d_.ui(), d_.ui().Text(kTextDeleteFailed),
+            if (!failed.empty()) {
+                d_.prompts().ShowMessage(&d_, d_.ui(),
+                                         ToolFailureMessage(d_.ui(), kTextDeleteFailed, failed),
                                          QStringLiteral("ERROR"), MB_OK);
             }
             ReloadAfterDelete();

@@ -43,15 +43,19 @@ private:
     // Stops playback and closes both movies, so no file is open while a tool
     // reads, writes or moves it.
     void ReleaseMovies();
-    // Shows the failure text the worker left (0: none).
+    // The worker's failure: text id and the system's reason.
+    void SetFailure(int text, std::string reason);
+    // Shows the failure the worker left (text 0: none), with its reason.
     void ShowFailure();
     void ClearMarks(const playcore::RecordingList& chosen);
     void ReloadAfterDelete();
 
     CKestrelDlg& d_;
-    std::atomic<int> failureText_{0};
-    // Recordings the delete could not move to the trash (worker → UI thread).
+    // Recordings the delete could not move to the trash and the failure's
+    // reason (worker → UI thread).
     std::mutex pendingLock_;
+    int failureText_ = 0;
+    std::string failureReason_;
     playcore::RecordingList untrashable_;
 };
 

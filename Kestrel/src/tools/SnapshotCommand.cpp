@@ -65,7 +65,7 @@ std::int64_t SnapshotCommand::ShownFrameIndex() {
     return shown >= 0 ? shown : pc.ops().GetPosition(context);
 }
 
-bool SnapshotCommand::Capture(int camera, const std::string& path) {
+bool SnapshotCommand::Capture(int camera, const std::string& path, std::string* error) {
     PlaybackCoordinator& pc = d_.playback();
     const player::PlayerOps& ops = pc.ops();
     player::PlayerContext& ctx = pc.context(camera);
@@ -76,7 +76,7 @@ bool SnapshotCommand::Capture(int camera, const std::string& path) {
     ops.GetVideoSize(ctx, &movieWidth, &movieHeight);
     const QSize size = SnapshotCaptureSize(view->displayMode(), QSize(movieWidth, movieHeight));
     if (video == nullptr || size.isEmpty()) {
-        return ops.SaveSnapshot(ctx, path);
+        return ops.SaveSnapshot(ctx, path, error);
     }
     // The picture is drawn again off screen at the capture size, the view
     // covered meanwhile; the window on screen never takes that size.
@@ -89,7 +89,7 @@ bool SnapshotCommand::Capture(int camera, const std::string& path) {
     video->setGeometry(QRect(placed.topLeft(), size));
     ops.SetKeepAspect(ctx, 0);
     ops.SetAspect(ctx, size.width(), size.height());
-    const bool saved = ops.SaveSnapshot(ctx, path);
+    const bool saved = ops.SaveSnapshot(ctx, path, error);
     // Back as it was: the view's size, its aspect and the keep-aspect flag.
     video->setGeometry(placed);
     ops.SetAspect(ctx, placed.width(), placed.height());
@@ -116,6 +116,7 @@ void SnapshotCommand::Run() {
         PromptForFolder(&d_, ui, playcore::settings::kFolderPath,
                         playcore::settings::kSnapshotFolder, ui.Text(kTextChooseBackupFolder));
     enum class Result { Saved, Failed, Cancelled } result = Result::Cancelled;
+    std::string reason;
     if (!folder.empty()) {
         const int row = std::max(0, filer->selectedRow());
         const std::optional<playcore::RecordingDescriptor> rec = filer->DisplayedAt(row);
@@ -132,6 +133,7 @@ void SnapshotCommand::Run() {
             std::error_code ec;
             if (fs::is_directory(mainPath, ec)) {
                 result = Result::Failed;
+                reason = mainPath + " is a folder";
                 break;
             }
             if (!Exists(mainPath) || mainPath == confirmed) {
@@ -146,25 +148,36 @@ void SnapshotCommand::Run() {
             confirmed = mainPath;
         }
         if (proceed) {
-            bool saved = false;
+            // Each camera with a movie is saved; a camera without one has
+            // nothing to save. A save that fails (a full disk, a card pulled)
+            // makes the whole snapshot a failure, though the other camera's
+            // complete file stays: the user must not be told all went well.
+            int saved = 0;
+            bool failed = false;
             const std::string paths[2] = {mainPath, RearSnapshotPath(mainPath)};
             for (int camera = 0; camera < 2; ++camera) {
                 player::PlayerContext& context = pc.context(camera);
-                if (context.initialized && pc.PlayState(camera) != 0 &&
-                    Capture(camera, paths[camera])) {
-                    saved = true;
+                if (!context.initialized || pc.PlayState(camera) == 0) {
+                    continue;
+                }
+                std::string why;
+                if (Capture(camera, paths[camera], &why)) {
+                    ++saved;
+                } else {
+                    failed = true;
+                    reason = why;
                 }
             }
-            result = saved ? Result::Saved : Result::Failed;
-            if (saved) {
+            result = saved > 0 && !failed ? Result::Saved : Result::Failed;
+            if (result == Result::Saved) {
                 ui.settings().Write(playcore::settings::kFolderPath,
                                     playcore::settings::kSnapshotFolder, folder);
             }
         }
     }
     if (result == Result::Failed) {
-        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextSnapshotFailed), QStringLiteral("ERROR"),
-                                 MB_OK);
+        d_.prompts().ShowMessage(&d_, ui, ToolFailureMessage(ui, kTextSnapshotFailed, reason),
+                                 QStringLiteral("ERROR"), MB_OK);
     } else if (result == Result::Saved) {
         d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextDone), ui.Text(kTextEnd), MB_OK);
     }

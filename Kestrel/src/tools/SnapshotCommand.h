@@ -34,8 +34,9 @@ private:
     // The frame of the picture on screen of the camera whose sensor track is
     // loaded (the one the graph and the panel show).
     std::int64_t ShownFrameIndex();
-    // Saves `camera`'s picture at its capture size to `path`.
-    bool Capture(int camera, const std::string& path);
+    // Saves `camera`'s picture at its capture size to `path`; false with
+    // the reason in `error`.
+    bool Capture(int camera, const std::string& path, std::string* error);
 
     CKestrelDlg& d_;
 };

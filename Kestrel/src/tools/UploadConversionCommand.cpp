@@ -27,9 +27,9 @@ constexpr int kTextExists = 184;
 
 } // namespace
 
-void UploadConversionCommand::Fail(CKestrelDlg& dlg) {
-    dlg.prompts().ShowMessage(&dlg, dlg.ui(), dlg.ui().Text(kTextFailed), QStringLiteral("ERROR"),
-                              MB_OK);
+void UploadConversionCommand::Fail(CKestrelDlg& dlg, const std::string& reason) {
+    dlg.prompts().ShowMessage(&dlg, dlg.ui(), ToolFailureMessage(dlg.ui(), kTextFailed, reason),
+                              QStringLiteral("ERROR"), MB_OK);
 }
 
 bool UploadConversionCommand::Start() {
@@ -38,9 +38,10 @@ bool UploadConversionCommand::Start() {
     const UiResources& ui = d_.ui();
     pc.transport().StopPositionTimer();
     bool stopped = false;
+    std::string why;
     auto giveUp = [&](bool failed) {
         if (failed) {
-            Fail(d_);
+            Fail(d_, why);
         }
         if (stopped) {
             // The players were stopped for the dialog: open the recording
@@ -63,10 +64,10 @@ bool UploadConversionCommand::Start() {
         recording = pc.list()->Recording(pc.state().currentIndex);
     }
     if (!recording || recording->mainPath.empty()) {
+        why = "the recording has no main camera file";
         return giveUp(true);
     }
     const std::string output = UploadOutputPath(folder, recording->mainName);
-    std::string why;
     // The output's folder must take the converted copy (not the source's
     // sizes on the source's drive).
     if (!HasRoomForConversion(recording->mainPath, folder, &why)) {
@@ -95,33 +96,40 @@ bool UploadConversionCommand::Start() {
     job.overlayAtlas = dialog.overlayAtlas();
     job.progressBase = 0;
     job.hardwareDecode = ui.settings().Read(keys::kDecode, keys::kHw) == "on";
-    auto status = std::make_shared<std::atomic<int>>(1);
+    // The worker's result and reason, read by the tool's end on the
+    // user-interface thread after the worker was joined.
+    struct Outcome {
+        std::atomic<int> status{1};
+        std::string error;
+    };
+    auto outcome = std::make_shared<Outcome>();
     CKestrelDlg* dlg = &d_;
     const bool started = d_.tools().StartTool(
-        [job, status](ToolJob& tool) {
-            std::string error;
+        [job, outcome](ToolJob& tool) {
             const int result = RunUploadConversion(
                 job, [&tool](std::int64_t v, std::int64_t t) { tool.ReportProgress(v, t); },
-                [&tool] { return tool.Cancelled(); }, &error);
-            status->store(result);
+                [&tool] { return tool.Cancelled(); }, &outcome->error);
+            outcome->status.store(result);
             if (result == 0) {
                 tool.ReportProgress(100, 100);
                 tool.SetSucceeded();
             }
         },
-        [dlg, folder, status] { Finish(*dlg, folder, status->load()); });
+        [dlg, folder, outcome] { Finish(*dlg, folder, outcome->status.load(), outcome->error); });
     if (!started) {
+        why = "another tool is running";
         return giveUp(true);
     }
     return true;
 }
 
-void UploadConversionCommand::Finish(CKestrelDlg& dlg, const std::string& folder, int status) {
+void UploadConversionCommand::Finish(CKestrelDlg& dlg, const std::string& folder, int status,
+                                     const std::string& reason) {
     if (status == 0) {
         dlg.ui().settings().Write(playcore::settings::kFolderPath,
                                   playcore::settings::kConvertFolder, folder);
     } else if (status == 1) {
-        Fail(dlg);
+        Fail(dlg, reason);
     }
 }
 

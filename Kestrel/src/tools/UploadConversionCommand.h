@@ -22,11 +22,12 @@ public:
     bool Start();
 
     // After the tool (user-interface thread): the folder stored on success,
-    // the error message on failure, nothing after a cancel.
-    static void Finish(CKestrelDlg& dlg, const std::string& folder, int status);
+    // the error message with its reason on failure, nothing after a cancel.
+    static void Finish(CKestrelDlg& dlg, const std::string& folder, int status,
+                       const std::string& reason);
 
 private:
-    static void Fail(CKestrelDlg& dlg);
+    static void Fail(CKestrelDlg& dlg, const std::string& reason);
 
     CKestrelDlg& d_;
 };

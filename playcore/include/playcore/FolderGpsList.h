@@ -4,6 +4,7 @@
 #pragma once
 
 #include "playcore/GpsSample.h"
+#include "playcore/RecordingFileFacts.h"
 
 #include <cstddef>
 #include <mutex>
@@ -22,19 +23,23 @@ public:
     // "gps0" box among each file's top-level boxes (wherever it lies),
     // indices restarting at 0 per file, frames index × 100. A file that
     // cannot be opened or read ends the walk with false; the samples of the
-    // files before it stay. `error` receives the path and the reason.
-    bool Read(const std::vector<std::string>& paths, std::string* error = nullptr);
+    // files before it stay. `error` receives the path and the reason. The
+    // samples `facts` kept of a file are taken from there (the file is not
+    // opened again).
+    bool Read(const std::vector<std::string>& paths, std::string* error = nullptr,
+              RecordingFileFacts* facts = nullptr);
 
     // The same for recording descriptors (any type with `mainPath` and
     // `rearPath`): the main file of each, or the rear file when there is no
     // main file.
     template <class Descriptors>
-    bool ReadRecordings(const Descriptors& recordings, std::string* error = nullptr) {
+    bool ReadRecordings(const Descriptors& recordings, std::string* error = nullptr,
+                        RecordingFileFacts* facts = nullptr) {
         std::vector<std::string> paths;
         for (const auto& r : recordings) {
             paths.push_back(r.mainPath.empty() ? r.rearPath : r.mainPath);
         }
-        return Read(paths, error);
+        return Read(paths, error, facts);
     }
 
     // Empties the list and gives its memory back.

@@ -43,8 +43,9 @@ using ScanReporter = std::function<void(const std::string& path, const std::stri
 void SortRecordings(RecordingList& list);
 
 // The trigger bits (TriggerBit) of the complete recording files directly in
-// the folder; subfolders are not looked into.
-uint32_t FolderTriggerBits(const std::string& path);
+// the folder; subfolders are not looked into. What `facts` knows of a file
+// is taken instead of opening it.
+uint32_t FolderTriggerBits(const std::string& path, const RecordingFileFacts* facts = nullptr);
 
 // The scan behind the folder tree. Lists `path` in name order; for a folder:
 // - recursive: when depth < 3 and the name is a recording-folder name, counts

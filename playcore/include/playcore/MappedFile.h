@@ -56,6 +56,9 @@ public:
     // first. On failure the object stays closed and `error` (when given)
     // receives the system's text.
     bool Open(const std::string& path, std::string* error = nullptr);
+    // Takes over `fd`, a regular file of `size` bytes opened for reading
+    // (its owner closes it no more): another reader of the same open file.
+    void Adopt(int fd, const std::string& path, uint64_t size);
     void Close();
     bool isOpen() const { return fd_ >= 0; }
 

@@ -25,6 +25,8 @@ enum class RecordingCompleteness {
 };
 RecordingCompleteness CheckRecordingCompleteness(const std::string& path,
                                                  std::string* unreadable = nullptr);
+// The same check on a regular file already open (`size`: its size).
+RecordingCompleteness CheckOpenRecordingCompleteness(int fd, uint64_t size);
 
 struct MovieProbeResult {
     bool opened = false;        // the file could be opened and starts with "ftyp"

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -18,6 +19,14 @@ namespace playcore {
 
 // errno after OpenRegularFile refused something that is not a regular file.
 inline constexpr int kNotRegularFile = EINVAL;
+
+// How many files the calling thread has opened through OpenRegularFile: lets
+// a benchmark or a test see which thread touches the recordings (the window
+// must leave that to its workers).
+inline std::uint64_t& OpenedOnThisThread() {
+    static thread_local std::uint64_t opened = 0;
+    return opened;
+}
 
 // A read-only, close-on-exec descriptor of the regular file at `path`
 // (links followed), or -1 with errno set (kNotRegularFile for a FIFO,
@@ -30,6 +39,7 @@ inline int OpenRegularFile(const std::string& path, struct stat* st = nullptr) {
     if (fd < 0) {
         return -1;
     }
+    ++OpenedOnThisThread();
     struct stat own {};
     struct stat* s = st != nullptr ? st : &own;
     if (::fstat(fd, s) != 0 || !S_ISREG(s->st_mode)) {

@@ -62,10 +62,16 @@ private:
 
 // The running state of one collection: the list counter that numbers
 // `listIndex`, and the serial counter of the process.
+class RecordingFileFacts;
+
 struct DescriptorCounters {
     explicit DescriptorCounters(SerialCounter& s) : serials(&s) {}
     int32_t listCounter = 0;
     SerialCounter* serials;
+    // What a worker already read of the files (may be null): a scan takes
+    // the sizes and the complete-recording checks from there and opens only
+    // the files it finds nothing for.
+    const RecordingFileFacts* facts = nullptr;
 };
 
 // The name that stands for a descriptor: mainName, or rearName when

@@ -75,6 +75,10 @@ public:
     // Forgets the source and empties the tree and every list.
     void Clear();
 
+    // What a worker read of the source's files, which every scan takes
+    // instead of opening them (null: the scans open every file).
+    void SetFileFacts(const RecordingFileFacts* facts) { counters_.facts = facts; }
+
     const std::string& Path() const { return path_; }
     SourceKind Kind() const { return kind_; }
     const RecordingList& FullList() const { return full_; }

@@ -69,6 +69,15 @@ bool MappedFile::Open(const std::string& path, std::string* error) {
     return true;
 }
 
+void MappedFile::Adopt(int fd, const std::string& path, uint64_t size) {
+    Close();
+    const long page = sysconf(_SC_PAGESIZE);
+    fd_ = fd;
+    path_ = path;
+    size_ = size;
+    pageSize_ = page > 0 ? static_cast<uint64_t>(page) : 4096;
+}
+
 void MappedFile::Close() {
     if (fd_ >= 0) {
         ::close(fd_);

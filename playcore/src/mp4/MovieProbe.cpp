@@ -101,14 +101,22 @@ RecordingCompleteness CheckRecordingCompleteness(const std::string& path, std::s
         }
         return RecordingCompleteness::Unreadable;
     }
+    const RecordingCompleteness result =
+        CheckOpenRecordingCompleteness(fd, static_cast<uint64_t>(st.st_size));
+    ::close(fd);
+    return result;
+}
+
+RecordingCompleteness CheckOpenRecordingCompleteness(int fd, uint64_t size) {
     RecordingCompleteness result = RecordingCompleteness::NoTrailer;
     uint8_t head[kHeadBytes];
     uint8_t tail[kTailBytes];
-    if (static_cast<uint64_t>(st.st_size) < kHeadBytes || !ReadFully(fd, head, kHeadBytes, 0)) {
+    if (size < kHeadBytes || !ReadFully(fd, head, kHeadBytes, 0)) {
         result = RecordingCompleteness::TooShort;
     } else if (std::memcmp(head + 4, "ftyp", 4) != 0) {
         result = RecordingCompleteness::NotMp4;
-    } else if (ReadFully(fd, tail, kTailBytes, st.st_size - static_cast<off_t>(kTailBytes))) {
+    } else if (ReadFully(fd, tail, kTailBytes,
+                         static_cast<off_t>(size) - static_cast<off_t>(kTailBytes))) {
         // The trailer may be followed (or preceded) by padding zeros: read
         // them as spaces so the text search goes through them.
         for (uint8_t& b : tail) {
@@ -121,7 +129,6 @@ RecordingCompleteness CheckRecordingCompleteness(const std::string& path, std::s
             result = RecordingCompleteness::Complete;
         }
     }
-    ::close(fd);
     return result;
 }
 

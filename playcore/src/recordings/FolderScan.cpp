@@ -2,6 +2,7 @@
 
 #include "playcore/DirectoryEntry.h"
 #include "playcore/MovieProbe.h"
+#include "playcore/RecordingFileFacts.h"
 #include "playcore/RecordingNames.h"
 
 #include <algorithm>
@@ -78,15 +79,24 @@ bool PairListedFile(const std::string& path, const FolderFileNames& names, Liste
     return !listed.Listed(main, rear);
 }
 
-bool IsCompleteRecordingFile(const std::string& full) {
-    return IsRecordingFileName(full) && IsCompleteRecording(full);
+bool IsCompleteRecordingFile(const std::string& full, const RecordingFileFacts* facts) {
+    if (!IsRecordingFileName(full)) {
+        return false;
+    }
+    if (facts != nullptr) {
+        if (const std::optional<RecordingFileFact> fact = facts->Find(full)) {
+            return fact->completeness == RecordingCompleteness::Complete;
+        }
+    }
+    return IsCompleteRecording(full);
 }
 
 // One walk over a source (see the header): its real path, the folders it
 // entered and the reporter.
 class ScanWalk {
 public:
-    ScanWalk(const std::string& source, const ScanReporter& report) : report_(report) {
+    ScanWalk(const std::string& source, const ScanReporter& report, const RecordingFileFacts* facts)
+        : report_(report), facts_(facts) {
         char* real = ::realpath(source.c_str(), nullptr);
         if (real != nullptr) {
             root_ = real;
@@ -156,8 +166,14 @@ public:
             return false;
         }
         std::string why;
-        if (IsCompleteRecording(full, &why)) {
+        const std::optional<RecordingFileFact> fact =
+            facts_ != nullptr ? facts_->Find(full) : std::nullopt;
+        if (fact ? fact->completeness == RecordingCompleteness::Complete
+                 : IsCompleteRecording(full, &why)) {
             return true;
+        }
+        if (fact) {
+            why = fact->unreadable;
         }
         if (!why.empty()) {
             Report(full, "cannot be read: " + why);
@@ -167,6 +183,7 @@ public:
 
 private:
     const ScanReporter& report_;
+    const RecordingFileFacts* facts_;
     std::string root_;
     std::set<std::pair<dev_t, ino_t>> visited_;
 };
@@ -196,12 +213,12 @@ void SortRecordings(RecordingList& list) {
     std::stable_sort(mid, list.end(), byName);
 }
 
-uint32_t FolderTriggerBits(const std::string& path) {
+uint32_t FolderTriggerBits(const std::string& path, const RecordingFileFacts* facts) {
     uint32_t bits = 0;
     DirectoryListing entries;
     ListDirectory(path, entries);
     for (const DirectoryEntry& e : entries) {
-        if (!e.isDirectory && IsCompleteRecordingFile(JoinPath(path, e.name))) {
+        if (!e.isDirectory && IsCompleteRecordingFile(JoinPath(path, e.name), facts)) {
             AddTriggerBits(e.name, bits);
         }
     }
@@ -212,7 +229,7 @@ bool ScanForTree(FolderTree* tree, const std::string& path, TreeItem parentItem,
                  RecordingList& recordings, RecordingList* folders, bool recursive,
                  bool addRecordings, int* counter, int depth, DescriptorCounters& counters,
                  const ScanReporter& report) {
-    ScanWalk walk(path, report);
+    ScanWalk walk(path, report, counters.facts);
     return ScanForTreeIn(walk, tree, path, parentItem, recordings, folders, recursive,
                          addRecordings, counter, depth, counters);
 }
@@ -256,7 +273,7 @@ bool ScanForTreeIn(ScanWalk& walk, FolderTree* tree, const std::string& path, Tr
                         if (folders != nullptr) {
                             MakeFolderDescriptor(full, *folders);
                         }
-                        tree->SetItemData(item, FolderTriggerBits(full));
+                        tree->SetItemData(item, FolderTriggerBits(full, counters.facts));
                         ++inserted;
                     }
                 }
@@ -329,7 +346,7 @@ bool ScanRecursiveIn(ScanWalk& walk, const std::string& path, RecordingList& rec
 
 bool ScanRecursive(const std::string& path, RecordingList& recordings, int* fileCounter, int depth,
                    DescriptorCounters& counters, const ScanReporter& report) {
-    ScanWalk walk(path, report);
+    ScanWalk walk(path, report, counters.facts);
     return ScanRecursiveIn(walk, path, recordings, fileCounter, depth, counters);
 }
 

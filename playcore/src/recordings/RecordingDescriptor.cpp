@@ -2,6 +2,7 @@
 
 #include "playcore/OpenRegularFile.h"
 
+#include "playcore/RecordingFileFacts.h"
 #include "playcore/RecordingNames.h"
 
 #include <cerrno>
@@ -22,10 +23,17 @@ bool HasMp4Extension(std::string_view name) {
 }
 
 // Opens the file for reading and returns its size; nothing for a path that
-// does not name a readable regular file.
-bool OpenedFileSize(const std::string& path, uint64_t& size) {
+// does not name a readable regular file. What `facts` knows of the file is
+// taken instead of opening it.
+bool OpenedFileSize(const std::string& path, uint64_t& size, const RecordingFileFacts* facts) {
     if (path.empty()) {
         return false;
+    }
+    if (facts != nullptr) {
+        if (const std::optional<RecordingFileFact> fact = facts->Find(path)) {
+            size = fact->size;
+            return fact->completeness != RecordingCompleteness::Unreadable;
+        }
     }
     struct stat st {};
     const int fd = OpenRegularFile(path, &st);
@@ -85,8 +93,8 @@ bool MakeRecordingDescriptor(const std::string& mainPath, const std::string& rea
     d.group = 0;
     d.marked = 0;
 
-    const bool mainOpened = OpenedFileSize(mainPath, d.mainSize);
-    const bool rearOpened = OpenedFileSize(rearPath, d.rearSize);
+    const bool mainOpened = OpenedFileSize(mainPath, d.mainSize, counters.facts);
+    const bool rearOpened = OpenedFileSize(rearPath, d.rearSize, counters.facts);
     if (!mainOpened && !rearOpened) {
         return false;
     }

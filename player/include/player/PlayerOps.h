@@ -47,17 +47,19 @@ struct PlayerOps {
     int (*HideOverlayText)(PlayerContext&);                                      // 28
     bool (*SetFlipPosition)(PlayerContext&, int flip);                           // 29
     bool (*SetZoomPan)(PlayerContext&, int zoomX, int zoomY, int panX, int panY, float zoom,
-                       int repaint);                               // 30
-    int (*Drag)(PlayerContext&, float h, float v, float zoom);     // 31
-    int (*EndDrag)(PlayerContext&);                                // 32
-    int (*ToggleFlip)(PlayerContext&);                             // 33
-    int (*SetDisplayMode)(PlayerContext&, int mode);               // 34
-    int (*SetAspect)(PlayerContext&, int width, int height);       // 35
-    int (*ResetView)(PlayerContext&);                              // 36
-    int (*SetPresentationRate)(PlayerContext&, int rate);          // 37
-    bool (*SaveSnapshot)(PlayerContext&, const std::string& path); // 38
-    int (*Repaint)(PlayerContext&);                                // 39
-    bool (*ReapplyZoomPan)(PlayerContext&);                        // 40
+                       int repaint);                           // 30
+    int (*Drag)(PlayerContext&, float h, float v, float zoom); // 31
+    int (*EndDrag)(PlayerContext&);                            // 32
+    int (*ToggleFlip)(PlayerContext&);                         // 33
+    int (*SetDisplayMode)(PlayerContext&, int mode);           // 34
+    int (*SetAspect)(PlayerContext&, int width, int height);   // 35
+    int (*ResetView)(PlayerContext&);                          // 36
+    int (*SetPresentationRate)(PlayerContext&, int rate);      // 37
+    // The picture shown, as a JPEG (PNG for a ".png" path) at `path`, all or
+    // nothing; false with the reason in `error` (may be null).
+    bool (*SaveSnapshot)(PlayerContext&, const std::string& path, std::string* error); // 38
+    int (*Repaint)(PlayerContext&);                                                    // 39
+    bool (*ReapplyZoomPan)(PlayerContext&);                                            // 40
 };
 
 inline constexpr int kPlayerOpCount = 41;

@@ -47,7 +47,7 @@ bool SetStepMode(PlayerContext& ctx, float value);
 // The overlay text and the snapshot (PlayerPicture.cpp).
 bool ShowOverlayText(PlayerContext& ctx, const QString& text);
 int HideOverlayText(PlayerContext& ctx);
-bool SaveSnapshot(PlayerContext& ctx, const std::string& path);
+bool SaveSnapshot(PlayerContext& ctx, const std::string& path, std::string* error);
 
 } // namespace ops
 } // namespace player

@@ -6,9 +6,11 @@
 #include "player/CVideoWindow.h"
 #include "player/D3DPresentEngine.h"
 
+#include "playcore/AtomicOutputFile.h"
+
+#include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -56,37 +58,48 @@ int HideOverlayText(PlayerContext& ctx) {
     return 1;
 }
 
-bool SaveSnapshot(PlayerContext& ctx, const std::string& path) {
+bool SaveSnapshot(PlayerContext& ctx, const std::string& path, std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    };
     QImage image;
     {
         ContextLock lock(ctx);
         D3DPresentEngine* engine = EngineOf(ctx);
         if (engine == nullptr) {
-            return false;
+            return fail("no movie is open");
         }
         image = engine->GetCurrentImage();
     }
     if (image.isNull()) {
-        return false;
+        return fail("no picture is shown");
     }
     // The picture is this call's own copy: encoding and writing it needs no
-    // lock.
-    const QString name = QString::fromStdString(path);
-    const bool png = name.endsWith(".png", Qt::CaseInsensitive);
-    // Written under a temporary name and renamed when complete.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+    // lock. It is encoded in memory first, so that every byte of the file
+    // goes through the all-or-nothing writer: a full disk or a pulled card
+    // leaves nothing under the final name and says why.
+    const bool png = QString::fromStdString(path).endsWith(".png", Qt::CaseInsensitive);
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, png ? "png" : "jpeg");
+        if (!png) {
+            writer.setQuality(95);
+        }
+        if (!writer.write(image)) {
+            return fail("cannot encode the picture: " + writer.errorString().toStdString());
+        }
     }
-    QImageWriter writer(&file, png ? "png" : "jpeg");
-    if (!png) {
-        writer.setQuality(95);
+    playcore::AtomicOutputFile file;
+    if (!file.Open(path) || !file.Write(encoded.constData(), static_cast<size_t>(encoded.size())) ||
+        !file.Commit()) {
+        return fail(file.error());
     }
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return true;
 }
 
 } // namespace player::ops

@@ -13,6 +13,7 @@
 #include "shell/AppMessage.h"
 #include "skin/CSkinButton.h"
 #include "skin/UiResources.h"
+#include <playcore/RecordingFileFacts.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,12 +296,20 @@ TEST(SourcePrefetch, PassesOverFifosAndEndsInLinkLoops) {
     ASSERT_EQ(::mkfifo((folder / "002_100100A_M.MP4").c_str(), 0600), 0);
     fs::create_directory_symlink("..", folder / "20240101_002"); // a loop
     std::atomic<int> done{0};
-    SourcePrefetch prefetch(card.string(), SourceKind::Removable, [&] { ++done; });
+    playcore::RecordingFileFacts facts;
+    SourcePrefetch prefetch(card.string(), SourceKind::Removable, facts, [&] { ++done; });
     ASSERT_TRUE(prefetch.WaitFor(std::chrono::seconds(5)));
     EXPECT_EQ(done, 1);
     // The pair, read again through the loop at each depth down to 3.
     EXPECT_GE(prefetch.filesRead(), 2);
     EXPECT_LE(prefetch.filesRead(), 2 * 3);
+    // What it read stands for the pair; the FIFO is not taken for a file.
+    const std::optional<playcore::RecordingFileFact> main =
+        facts.Find((folder / "001_100000A_M.MP4").string());
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->completeness, playcore::RecordingCompleteness::Complete);
+    EXPECT_EQ(main->size, fs::file_size(folder / "001_100000A_M.MP4"));
+    EXPECT_FALSE(facts.Find((folder / "002_100100A_M.MP4").string()));
 }
 
 TEST_F(FileManager, ReloadAfterADeleteShowsWhatIsLeft) {

@@ -62,6 +62,15 @@ public:
         return std::any_of(messages.begin(), messages.end(),
                            [&](const QString& m) { return m.contains(text); });
     }
+    // An error box with the failure text and, on the line below it, a
+    // reason that contains `reason`.
+    bool SawFailure(const QString& text, const std::string& reason) const {
+        const QString head = QStringLiteral("ERROR: ") + text + QLatin1Char('\n');
+        return std::any_of(messages.begin(), messages.end(), [&](const QString& m) {
+            return m.startsWith(head) &&
+                   m.mid(head.size()).contains(QString::fromStdString(reason));
+        });
+    }
 };
 
 using testsupport::WaitFor;

@@ -6,7 +6,10 @@
 // name and a viewer that still runs the next tool.
 #include "FileToolsFixture.h"
 
+#include "files/CFileListCtrl.h"
 #include "tools/FileTools.h"
+
+#include <player/PlayerOps.h>
 
 #include <cstdio>
 #include <fstream>
@@ -22,6 +25,7 @@ constexpr int kTextCsvCannotCreate = 96;
 constexpr int kTextDeleteFailed = 97;
 constexpr int kTextJoinedExists = 183;
 constexpr int kTextMoreThan1500 = 105;
+constexpr int kTextSnapshotFailed = 100;
 
 class FileToolFaults : public FileToolsInWindow {
 protected:
@@ -60,6 +64,16 @@ protected:
         EXPECT_TRUE(prompts_.Saw(dlg.ui().Text(kTextDone)));
         EXPECT_EQ(FilesIn(later).size(), 1U);
     }
+    // Fills the disk mounted at `folder` to its last byte.
+    static void Fill(const fs::path& folder) {
+        std::FILE* filler = std::fopen((folder / "filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
     // A file under the join's output name for the whole card, so that the
     // overwrite question comes: the last step on the user-interface thread
     // before the worker writes.
@@ -82,7 +96,10 @@ TEST_F(FileToolFaults, JoinOnAFullDiskFailsAndKeepsWhatWasThere) {
         GTEST_SKIP() << disk.why();
     }
     Join(*dlg, dir_ / "disk");
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextJoinFailed)));
+    // The reason is the system's, on the line below the failure text.
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextJoinFailed),
+                                    "not enough free space in " + (dir_ / "disk").string()))
+        << prompts_.messages.back().toStdString();
     EXPECT_TRUE(FilesIn(dir_ / "disk").empty());
 
     // Room enough at the check, but the disk fills up before the write.
@@ -92,22 +109,50 @@ TEST_F(FileToolFaults, JoinOnAFullDiskFailsAndKeepsWhatWasThere) {
     const fs::path old = PlaceOldJoin(dir_ / "disk");
     prompts_.onMessage = [&](const QString& text) {
         if (text == dlg->ui().Text(kTextJoinedExists)) {
-            std::FILE* filler = std::fopen((dir_ / "disk" / "filler").c_str(), "wb");
-            const std::string block(4096, 'x');
-            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
-                   std::fflush(filler) == 0) {
-            }
-            std::fclose(filler);
+            Fill(dir_ / "disk");
         }
     };
     Join(*dlg, dir_ / "disk");
     prompts_.onMessage = nullptr;
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextJoinFailed)));
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextJoinFailed), std::strerror(ENOSPC)))
+        << prompts_.messages.back().toStdString();
     EXPECT_FALSE(prompts_.Saw(dlg->ui().Text(kTextDone)));
     EXPECT_EQ((FilesIn(dir_ / "disk")), (std::vector<fs::path>{old, dir_ / "disk" / "filler"}));
     EXPECT_EQ(ReadAll(old), "an older join");
     EXPECT_EQ(Fingerprint(Folder()), card);
     ExpectViewerWorks(*dlg);
+}
+
+TEST_F(FileToolFaults, SnapshotToAFullDiskFailsAndLeavesNoPicture) {
+    auto dlg = Start();
+    CFileListCtrl* list = dlg->children().filer->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
+    PlaybackCoordinator& pc = dlg->playback();
+    ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded; }));
+    ASSERT_TRUE(WaitFor([&] { return player::ShownFrame(pc.context(0)) >= 5; }));
+    TmpfsMount disk(dir_ / "disk", 1 << 20);
+    if (!disk.ok()) {
+        GTEST_SKIP() << disk.why();
+    }
+    Fill(dir_ / "disk");
+    prompts_.messages.clear();
+    AnswerFolderPrompt(dir_ / "disk");
+    Click(*dlg, BtnStill);
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextSnapshotFailed), std::strerror(ENOSPC)))
+        << prompts_.messages.back().toStdString();
+    EXPECT_FALSE(prompts_.Saw(dlg->ui().Text(kTextDone)));
+    EXPECT_EQ(FilesIn(dir_ / "disk"), (std::vector<fs::path>{dir_ / "disk" / "filler"}));
+    // Only a folder that took a picture is remembered.
+    EXPECT_NE(playcore::ReadSetting(dir_.path(), "FOLDERPATH", "SNAPSHOT_FOLDER"),
+              (dir_ / "disk").string());
+
+    // Room again: the same snapshot is saved.
+    fs::remove(dir_ / "disk" / "filler");
+    prompts_.messages.clear();
+    AnswerFolderPrompt(dir_ / "disk");
+    Click(*dlg, BtnStill);
+    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextDone)));
+    EXPECT_EQ(FilesIn(dir_ / "disk").size(), 2U);
 }
 
 TEST_F(FileToolFaults, ReadOnlyOutputFolderFailsEveryTool) {
@@ -119,9 +164,11 @@ TEST_F(FileToolFaults, ReadOnlyOutputFolderFailsEveryTool) {
     }
     ASSERT_TRUE(disk.SetReadOnly(true));
     Csv(*dlg, dir_ / "ro");
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextCsvCannotCreate)));
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextCsvCannotCreate), std::strerror(EROFS)))
+        << prompts_.messages.back().toStdString();
     Join(*dlg, dir_ / "ro");
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextJoinFailed)));
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextJoinFailed), std::strerror(EROFS)))
+        << prompts_.messages.back().toStdString();
     EXPECT_TRUE(FilesIn(dir_ / "ro").empty());
     EXPECT_EQ(Fingerprint(Folder()), card);
     ExpectViewerWorks(*dlg);
@@ -168,7 +215,9 @@ TEST_F(FileToolFaults, CardPulledDuringAJoinOrADeleteLosesNothing) {
     AnswerSelection({0, 1}, false, pull);
     Click(*dlg, BtnDelete);
     ASSERT_TRUE(ToolEnded(*dlg));
-    EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(kTextDeleteFailed)); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return prompts_.SawFailure(dlg->ui().Text(kTextDeleteFailed), folder.string() + " is gone");
+    }));
     EXPECT_FALSE(prompts_.Saw(dlg->ui().Text(kTextDone)));
     EXPECT_EQ(Fingerprint(pulled), card);
     EXPECT_TRUE(FilesIn(dir_ / "data" / "Trash" / "files").empty());
@@ -358,7 +407,9 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
     AnswerSelection({0});
     Click(*dlg, BtnDelete);
     ASSERT_TRUE(ToolEnded(*dlg));
-    EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(kTextDeleteFailed)); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return prompts_.SawFailure(dlg->ui().Text(kTextDeleteFailed), std::strerror(EROFS));
+    }));
     EXPECT_TRUE(
         prompts_.Saw(QString::fromStdString(dlg->children().filer->DisplayedAt(0)->mainName) +
                      QStringLiteral("\n完全に削除しますか？")));

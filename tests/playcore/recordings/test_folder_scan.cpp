@@ -1,6 +1,8 @@
 // Listing, sorting and the three scans on small hand-made trees.
 #include "playcore/DirectoryEntry.h"
 #include "playcore/FolderScan.h"
+#include "playcore/OpenRegularFile.h"
+#include "playcore/RecordingFileFacts.h"
 #include "playcore/RecordingNames.h"
 
 #include "RecordingFixtures.h"
@@ -10,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -253,3 +256,51 @@ TEST(FolderScan, SingleFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The recordings a scan lists with `facts` (may be null), and how many files
+// it opened.
+std::pair<V, std::uint64_t> ScanWith(const fs::path& dir, const RecordingFileFacts* facts) {
+    SerialCounter serials;
+    DescriptorCounters counters(serials);
+    counters.facts = facts;
+    RecordingList list;
+    const std::uint64_t before = OpenedOnThisThread();
+    ScanRecursive(dir.string(), list, nullptr, 0, counters);
+    return {Names(list), OpenedOnThisThread() - before};
+}
+
+} // namespace
+
+// What a worker read stands in for the files it read while they stay as
+// they were; a file changed since is read again, so the list is the one a
+// scan of its own would give.
+TEST(FolderScan, TakesWhatAWorkerReadUnlessTheFileChanged) {
+    TempDir dir;
+    WritePair(dir.path(), "001_100000G");
+    WritePair(dir.path(), "002_100100A");
+    WriteFake(dir / "003_100200M_M.MP4", Shape::NoTrailer);
+    RecordingFileFacts facts;
+    std::thread worker([&] {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            facts.Read(e.path().string(), false);
+        }
+    });
+    worker.join();
+    const auto [fresh, opened] = ScanWith(dir.path(), nullptr);
+    EXPECT_EQ(fresh, (V{"001_100000G_M.MP4", "002_100100A_M.MP4"}));
+    EXPECT_GT(opened, 0U);
+    EXPECT_EQ(ScanWith(dir.path(), &facts), std::make_pair(fresh, std::uint64_t{0}));
+
+    // The incomplete one completed, a complete one cut short (both change
+    // size): read again, and only they.
+    WriteFake(dir / "003_100200M_M.MP4");
+    WriteFake(dir / "002_100100A_M.MP4", Shape::NoTrailer);
+    WriteFake(dir / "002_100100A_R.MP4", Shape::Short);
+    const auto [changed, openedAgain] = ScanWith(dir.path(), &facts);
+    EXPECT_EQ(changed, ScanWith(dir.path(), nullptr).first);
+    EXPECT_EQ(changed, (V{"001_100000G_M.MP4", "003_100200M_M.MP4"}));
+    EXPECT_GE(openedAgain, 3U);
+    EXPECT_LE(openedAgain, 6U);
+}

@@ -589,10 +589,12 @@ TEST_F(Playback, OverlayTextAndSnapshotFiles) {
     ops_.HideOverlayText(ctx_);
     testsupport::TempDir dir;
     const std::string jpg = (dir / "a.jpg").string();
-    ASSERT_TRUE(ops_.SaveSnapshot(ctx_, jpg));
+    ASSERT_TRUE(ops_.SaveSnapshot(ctx_, jpg, nullptr));
     QImage read(QString::fromStdString(jpg));
     EXPECT_EQ(read.size(), QSize(320, 192));
-    EXPECT_FALSE(ops_.SaveSnapshot(ctx_, (dir / "missing" / "b.jpg").string()));
+    std::string why;
+    EXPECT_FALSE(ops_.SaveSnapshot(ctx_, (dir / "missing" / "b.jpg").string(), &why));
+    EXPECT_NE(why.find("missing"), std::string::npos) << why;
 }
 
 // The picture's colours as the generator drew them, through the encoder, the

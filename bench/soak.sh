@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Soak: the viewer plays a generated folder continuously for MINUTES in its
+# real window (under a virtual display with software OpenGL) while its
+# resident memory, threads and open descriptors are sampled from /proc every
+# 30 s (SOAK_INTERVAL), with the recording it has open. At the end: a table
+# and a verdict whether the resident memory levelled off over the last half
+# of the run (growth there within SOAK_NOISE_MIB, 8 by default).
+#
+# The folder holds enough recordings for the whole run: three generated
+# recordings of 20 s, hard linked under the camera's names one after the
+# other, so playback moves on from recording to recording by itself. The
+# viewer starts in a directory whose Default_Folder.ini points at it and is
+# set playing with the space key.
+#
+#   [BUILD=dir] bench/soak.sh MINUTES
+set -euo pipefail
+MINUTES=${1:?usage: bench/soak.sh MINUTES}
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${BUILD:-build}
+INTERVAL=${SOAK_INTERVAL:-30}
+NOISE=${SOAK_NOISE_MIB:-8}
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" "$@"
+fi
+TOOL=$ROOT/$BUILD/bin/brivona-tool
+VIEWER=$ROOT/$BUILD/bin/BrivonaS
+[ -x "$TOOL" ] && [ -x "$VIEWER" ] || { echo "soak: build $BUILD first" >&2; exit 1; }
+export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
+T=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+SECONDS_PER=20
+"$TOOL" synth --card "$T/seed" --folders 1 --pairs 3 --duration "$SECONDS_PER" \
+  --main-size 960x960 --rear-size 1280x720 --triggers A,G,M --no-incomplete \
+  --rear-missing-every 0 --seed 7 >/dev/null
+mapfile -t seed < <(find "$T/seed" -name '*.MP4' | sort)
+FOLDER=$T/card/20240517_001
+mkdir -p "$FOLDER"
+count=$((MINUTES * 60 / SECONDS_PER + 6))
+for ((i = 0; i < count; i++)); do
+  t=$((9 * 3600 + i * SECONDS_PER))
+  stem=$(printf '%03d_%02d%02d%02d%s' $((i % 999 + 1)) $((t / 3600)) $((t / 60 % 60)) $((t % 60)) A)
+  k=$(((i % 3) * 2))
+  ln "${seed[k]}" "$FOLDER/${stem}_M.MP4"
+  ln "${seed[k + 1]}" "$FOLDER/${stem}_R.MP4"
+done
+
+mkdir -p "$T/start" "$T/home"
+printf '[DISPLAY]\nINFOCHECK=31\nASPECT=on\nVOLUME=65535\nMODELSELECT=2\n[SOURCE]\nSELECT=FOLDER\nFOLDER=%s\n' \
+  "$FOLDER" >"$T/start/Default_Folder.ini"
+cd "$T/start"
+HOME="$T/home" "$VIEWER" >"$T/viewer.log" 2>&1 &
+pid=$!
+
+# The window on the screen, then the first recording open: then play.
+deadline=$((SECONDS + 120))
+wid=
+until wid=$(xdotool search --onlyvisible --pid "$pid" --name '^BrivonaS$' 2>/dev/null | head -1) && [ -n "$wid" ]; do
+  kill -0 "$pid" 2>/dev/null || { echo "soak: the viewer ended" >&2; cat "$T/viewer.log" >&2; exit 1; }
+  [ $SECONDS -lt $deadline ] || { echo "soak: no window" >&2; exit 1; }
+  sleep 0.2
+done
+open_recording() {
+  find "/proc/$pid/fd" -maxdepth 1 -type l -printf '%l\n' 2>/dev/null | grep -o '[^/]*_M\.MP4$' | sort -u | head -1
+}
+until [ -n "$(open_recording)" ]; do
+  [ $SECONDS -lt $deadline ] || { echo "soak: no recording opened" >&2; exit 1; }
+  sleep 0.2
+done
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid" 2>/dev/null || true
+xdotool key --window "$wid" space
+
+printf '%6s %9s %8s %5s  %s\n' "min" "RSS MiB" "threads" "fds" "recording"
+samples=()
+end=$((SECONDS + MINUTES * 60))
+start=$SECONDS
+while :; do
+  kill -0 "$pid" 2>/dev/null || { echo "soak: the viewer ended" >&2; cat "$T/viewer.log" >&2; exit 1; }
+  rss=$(awk '/^VmRSS:/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
+  threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status")
+  fds=$(find "/proc/$pid/fd" -maxdepth 1 -type l 2>/dev/null | wc -l)
+  printf '%6.1f %9s %8s %5s  %s\n' "$(echo "($SECONDS - $start) / 60" | bc -l)" "$rss" "$threads" "$fds" \
+    "$(open_recording)"
+  samples+=("$rss")
+  [ $SECONDS -lt $end ] || break
+  # The next sample is due at a fixed time, not at a condition.
+  sleep "$INTERVAL"
+done
+
+printf '%s\n' "${samples[@]}" | awk -v noise="$NOISE" '
+  { r[NR] = $1 }
+  END {
+    if (NR < 3) { print "verdict: too few samples"; exit }
+    mid = int((NR + 1) / 2)
+    lo = r[mid]; hi = r[mid]
+    for (i = mid; i <= NR; i++) { if (r[i] < lo) lo = r[i]; if (r[i] > hi) hi = r[i] }
+    growth = r[NR] - r[mid]
+    printf "RSS %.1f MiB at the start, %.1f MiB at half time, %.1f MiB at the end (last half %.1f..%.1f)\n", r[1], r[mid], r[NR], lo, hi
+    if (growth <= noise) printf "verdict: levelled off (growth over the last half %.1f MiB <= %d MiB)\n", growth, noise
+    else printf "verdict: still growing (%.1f MiB over the last half > %d MiB)\n", growth, noise
+  }'
