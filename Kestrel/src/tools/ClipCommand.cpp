@@ -83,9 +83,9 @@ bool Exists(const std::string& path) {
 
 } // namespace
 
-void ClipCommand::Fail(CKestrelDlg& dlg) {
-    dlg.prompts().ShowMessage(&dlg, dlg.ui(), dlg.ui().Text(kTextFailed), QStringLiteral("ERROR"),
-                              MB_OK);
+void ClipCommand::Fail(CKestrelDlg& dlg, const std::string& reason) {
+    dlg.prompts().ShowMessage(&dlg, dlg.ui(), ToolFailureMessage(dlg.ui(), kTextFailed, reason),
+                              QStringLiteral("ERROR"), MB_OK);
 }
 
 std::optional<double> ClipCommand::StartOfDay(const playcore::RecordingDescriptor& recording) {
@@ -131,7 +131,7 @@ bool ClipCommand::Start() {
     const double durationSec =
         ClipLength(hasMain ? recording->mainPath : "", hasMain ? "" : recording->rearPath);
     if (durationSec <= 0) {
-        Fail(d_);
+        Fail(d_, "the recording cannot be read as a movie");
         return false;
     }
     ClipChoice offered(positionSec, durationSec, StartOfDay(*recording), hasMain, hasRear);
@@ -159,7 +159,7 @@ bool ClipCommand::Start() {
     auto clip = std::make_shared<playcore::MovieClip>();
     if (!clip->Open(withMain ? recording->mainPath : "", withRear ? recording->rearPath : "") ||
         !clip->Plan({choice.fromSec(), choice.toSec()})) {
-        Fail(d_);
+        Fail(d_, clip->error());
         return false;
     }
     // The part in the next recording: what is left of the range after this
@@ -170,7 +170,7 @@ bool ClipCommand::Start() {
         next = std::make_shared<playcore::MovieClip>();
         if (!next->Open(withMain ? following->mainPath : "", withRear ? following->rearPath : "") ||
             !next->Plan({0.0, leftSec})) {
-            Fail(d_);
+            Fail(d_, next->error());
             return false;
         }
     }
@@ -183,7 +183,7 @@ bool ClipCommand::Start() {
     const std::uint64_t needed =
         next ? 2 * (clip->OutputBytes() + next->OutputBytes()) : clip->OutputBytes();
     if (needed >= playcore::FreeSpaceOf(folder)) {
-        Fail(d_);
+        Fail(d_, "not enough free space in " + folder);
         return false;
     }
     if (Exists(!out.mainOut.empty() ? out.mainOut : out.rearOut) &&
@@ -196,9 +196,11 @@ bool ClipCommand::Start() {
     // recording again.
     pc.transport().StopPlayback();
     auto status = std::make_shared<std::atomic<int>>(kClipFailed);
+    // Written by the worker before it ends, read by the finish after it.
+    auto reason = std::make_shared<std::string>();
     CKestrelDlg* dlg = &d_;
     const bool started = d_.tools().StartTool(
-        [clip, next, out, status](ToolJob& tool) {
+        [clip, next, out, status, reason](ToolJob& tool) {
             const auto progress = [&tool](int value, int total) {
                 tool.ReportProgress(value, total);
             };
@@ -209,26 +211,30 @@ bool ClipCommand::Start() {
                      : clip->Write(out.mainOut, out.rearOut, 100, progress, tool.CancelFlag());
             // A cancel that came as the last file was named still leaves a
             // complete clip: what is on the disk decides.
+            if (!saved) {
+                *reason = next ? why : clip->error();
+            }
             status->store(saved ? kClipSaved : tool.Cancelled() ? kClipCancelled : kClipFailed);
             if (saved) {
                 tool.ReportProgress(100, 100);
                 tool.SetSucceeded();
             }
         },
-        [dlg, folder, status] { Finish(*dlg, folder, status->load()); });
+        [dlg, folder, status, reason] { Finish(*dlg, folder, status->load(), *reason); });
     if (!started) {
-        Fail(d_);
+        Fail(d_, "");
         return false;
     }
     return true;
 }
 
-void ClipCommand::Finish(CKestrelDlg& dlg, const std::string& folder, int status) {
+void ClipCommand::Finish(CKestrelDlg& dlg, const std::string& folder, int status,
+                         const std::string& reason) {
     if (status == kClipSaved) {
         dlg.ui().settings().Write(playcore::settings::kFolderPath, playcore::settings::kClipFolder,
                                   folder);
     } else if (status == kClipFailed) {
-        Fail(dlg);
+        Fail(dlg, reason);
     }
 }
 

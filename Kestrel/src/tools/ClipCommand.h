@@ -27,7 +27,8 @@ public:
 
     // After the tool (user-interface thread): the folder stored on success,
     // the error message on failure, nothing after a cancel.
-    static void Finish(CKestrelDlg& dlg, const std::string& folder, int status);
+    static void Finish(CKestrelDlg& dlg, const std::string& folder, int status,
+                       const std::string& reason);
 
     // The time of day the recording's first frame was taken, in seconds
     // after midnight: its first GPS record's time once opened, else the time
@@ -35,7 +36,8 @@ public:
     static std::optional<double> StartOfDay(const playcore::RecordingDescriptor& recording);
 
 private:
-    static void Fail(CKestrelDlg& dlg);
+    // The failure text, with the system's reason below it when there is one.
+    static void Fail(CKestrelDlg& dlg, const std::string& reason);
 
     CKestrelDlg& d_;
 };

@@ -402,7 +402,7 @@ TEST_F(ClipInWindow, FullDiskLeavesNothingAndSaysSo) {
     AnswerClip({});
     ClipFromMenu(*dlg);
     EXPECT_FALSE(dlg->tools().running());
-    EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextClipFailed)));
+    EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextClipFailed), "not enough free space in"));
     EXPECT_TRUE(FilesIn(disk).empty());
 
     // Room enough at the check; the disk fills up at the overwrite question,
