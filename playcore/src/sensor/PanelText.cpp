@@ -48,8 +48,8 @@ std::optional<CalendarTime> FrameTime(const CalendarTime& start, int32_t frame,
         return std::nullopt;
     }
     // In 100-ns units, as the calendar's file time counts.
-    const auto offset = duration<long long, std::ratio<1, 10000000>>(
-        FrameStartTicks(frame, framePeriodMs));
+    const auto offset =
+        duration<long long, std::ratio<1, 10000000>>(FrameStartTicks(frame, framePeriodMs));
     const auto startTime = sys_days(date) + hours(start.hour) + minutes(start.minute) +
                            seconds(start.second) + milliseconds(start.milliseconds);
     const auto t = startTime + offset;
