@@ -85,9 +85,8 @@ TEST(UiText, FilledSlotsEmptySlotsAndSharedTexts) {
     for (int id = 0; id < kUiTextSlots; ++id) {
         SCOPED_TRACE(id);
         const std::string t = ui_text(id);
-        const bool reserved = id > kUiTextPermanentDelete && id < kUiTextExportTrack;
-        EXPECT_EQ(HasUiText(id), id < kUiTextCount && !reserved);
-        EXPECT_EQ(t.empty(), id >= kUiTextCount || reserved);
+        EXPECT_EQ(HasUiText(id), id < kUiTextCount);
+        EXPECT_EQ(t.empty(), id >= kUiTextCount);
         EXPECT_EQ(t, std::string(ui_text(id, 1)));
         if (!t.empty()) {
             distinct.insert(t);
