@@ -40,9 +40,13 @@ protected:
     void ChooseFromMenu(kestrel::CKestrelDlg& dlg, QAbstractScrollArea* area, QPoint at, int item) {
         kestrel::FileContextMenu& menus = dlg.children().filer->contextMenu();
         // The display server has no window manager to give the focus back
-        // when a dialog closes: the window takes it itself.
+        // when a dialog closes: the window asks for it itself. Other test
+        // programs share the display and may take the focus in turn, so this
+        // is a help, not a condition: a menu closed by a focus change is
+        // opened again below.
+        constexpr int kFocusWaitMs = 2000;
         dlg.activateWindow();
-        EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == dlg.window(); }));
+        WaitFor([&] { return QApplication::activeWindow() == dlg.window(); }, kFocusWaitMs);
         QTimer clicker;
         clicker.setInterval(20);
         bool clicked = false;
