@@ -132,7 +132,7 @@ void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
     const WindowState& s = d_.state_;
     const CameraPort& active = d_.cameraPort(s.shownCamera);
     MovieMenuState ms;
-    ms.playState = active.HoldsMovie() ? active.PlayState() : 0;
+    ms.playState = active.HoldsMovie() ? active.PlayState() : player::PlayState::Closed;
     ms.speedCode = active.SpeedCode();
     ms.largeLayout = s.layout == Layout::Large;
     ms.fullScreen = s.fullScreen;
@@ -166,7 +166,7 @@ void KestrelCommands::DoubleClick(int camera) {
     gate.shownViewEnlarged = shown->enlarge();
     PlaybackCoordinator& pc = *d_.playback_;
     gate.listCount = pc.ListCount();
-    if (pc.PlayState(pc.activeCamera()) != 0) {
+    if (player::HoldsMovie(pc.PlayState(pc.activeCamera()))) {
         gate.position = pc.ops().GetPosition(pc.active());
         gate.frameCount = pc.ops().GetFrameCount(pc.active());
     }
