@@ -27,7 +27,7 @@ void MapDisplayFeed::Clear() {
 void MapDisplayFeed::Commit(const PlaybackCommit& commit) {
     RebuildFolderTrackIfChanged();
     std::lock_guard lock(playback_.state().mapDataLock);
-    section_ = playback_.state().currentIndex;
+    section_ = playback_.model().currentIndex();
     track_ = commit.track;
     parking_ = commit.recording != nullptr && commit.recording->parking != 0;
     if (track_ == nullptr) {
@@ -49,26 +49,24 @@ void MapDisplayFeed::SetPosition(const PlaybackPosition& position) {
     feeder_.ShowPosition(static_cast<int>(position.frame), position.gps, position.parking);
     // Paused or stopped the page skips its own marker moves: a seek or a
     // frame step redraws the marker at once.
-    if (playState_ && player::IsAtRest(*playState_)) {
+    if (player::IsAtRest(playback_.model().playState())) {
         feeder_.wrap().RunScript(playcore::map::MoveMarker());
     }
 }
 
-void MapDisplayFeed::SetPlayState(player::PlayState state) {
-    // The position timer repeats the state every 100 ms while paused or
-    // stopped; the page needs each change once.
-    if (state == playState_) {
-        return;
-    }
-    playState_ = state;
+void MapDisplayFeed::OnPlayStateChanged(player::PlayState state) {
+    // The model announces each change once, however often the position
+    // timer repeats a state.
     feeder_.wrap().SetPlayState(state);
 }
 
 void MapDisplayFeed::OnPageReady() {
     feeder_.OnPageReady();
     std::lock_guard lock(playback_.state().mapDataLock);
+    // A new page is told where the player is; the model follows, so the
+    // page hears of the next change.
     const player::PlayState state = playback_.PlayState(playback_.activeCamera());
-    playState_ = state;
+    playback_.model().SetPlayState(state);
     feeder_.PageReadyFeeding(track_ != nullptr ? section_ : -1, track_, sensor_.events(),
                              sensor_.channelFlags(), state);
 }

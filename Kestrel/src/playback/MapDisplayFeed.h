@@ -8,7 +8,8 @@
 
 #include "playback/PlaybackDisplays.h"
 
-#include <optional>
+#include <player/PlayState.h>
+
 #include <string>
 #include <vector>
 
@@ -28,9 +29,9 @@ public:
     void SetLength(std::int64_t) override {}
     void Commit(const PlaybackCommit& commit) override;
     void SetPosition(const PlaybackPosition& position) override;
-    void SetSpeedCode(int) override {}
     bool FindEvent(bool, std::int64_t, std::int64_t*) override { return false; }
-    void SetPlayState(player::PlayState state) override;
+    // The model's play state changed: the page's pause or stop mark.
+    void OnPlayStateChanged(player::PlayState state);
 
     // UM_MAP_READY: feed the new page (section and events when a recording
     // is current) and tell it the play state.
@@ -49,8 +50,7 @@ private:
     const playcore::SensorTrack* track_ = nullptr; // of the committed recording
     int section_ = -1;
     bool parking_ = false;
-    std::optional<player::PlayState> playState_; // the last one told to the page
-    std::vector<std::string> folderPaths_;       // the list's first group, last built
+    std::vector<std::string> folderPaths_; // the list's first group, last built
 };
 
 } // namespace kestrel

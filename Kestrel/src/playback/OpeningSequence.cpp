@@ -73,10 +73,10 @@ std::pair<std::string, std::string> OpeningSequence::PathsOf(int index) {
 
 bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPanel) {
     PlaybackState& s = pc_.state();
-    if (!pc_.IndexValid(s.currentIndex)) {
+    if (!pc_.IndexValid(pc_.model().currentIndex())) {
         return false;
     }
-    s.openingIndex = s.currentIndex;
+    s.openingIndex = pc_.model().currentIndex();
     // A completion or a ready report of an earlier open no longer counts.
     ++s.openSerial;
     {
@@ -136,7 +136,7 @@ void OpeningSequence::OnCheck() {
             if (!s.continuous) {
                 s.autoPlay = false;
             }
-            if (s.currentIndex + 1 >= pc_.ListCount()) {
+            if (pc_.model().currentIndex() + 1 >= pc_.ListCount()) {
                 s.endOfFolder = true;
             }
             pc_.RefreshButtons();
@@ -179,7 +179,7 @@ bool OpeningSequence::RunCheck() {
     pc_.commands().MarkViewsHolding();
     pc_.DisableAllButtons();
 
-    const auto [mainPath, rearPath] = PathsOf(s.currentIndex);
+    const auto [mainPath, rearPath] = PathsOf(pc_.model().currentIndex());
     const std::string* paths[2] = {&mainPath, &rearPath};
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
@@ -192,10 +192,10 @@ bool OpeningSequence::RunCheck() {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
-        s.openedIndex = s.currentIndex;
+        s.openedIndex = pc_.model().currentIndex();
         {
             std::lock_guard lock(pc_.ListLock());
-            const auto rec = pc_.list()->Recording(s.currentIndex);
+            const auto rec = pc_.list()->Recording(pc_.model().currentIndex());
             s.parkingKind = rec && rec->parking == 1;
         }
         ++s.openSerial;
@@ -204,7 +204,7 @@ bool OpeningSequence::RunCheck() {
     }
 
     d.layouter().RefreshMapWindow();
-    const bool last = s.currentIndex + 1 >= pc_.ListCount();
+    const bool last = pc_.model().currentIndex() + 1 >= pc_.ListCount();
     if (last) {
         s.endOfFolder = true;
         if (s.continuous) {
@@ -291,7 +291,7 @@ void OpeningSequence::StartOpenThread() {
     PlaybackState& s = pc_.state();
     // The paths are copied here under the list lock: the list belongs to a
     // window, and this keeps the thread away from it.
-    const auto [mainPath, rearPath] = PathsOf(s.currentIndex);
+    const auto [mainPath, rearPath] = PathsOf(pc_.model().currentIndex());
     if (mainPath.empty() && rearPath.empty()) {
         return;
     }
@@ -308,8 +308,7 @@ void OpeningSequence::StartOpenThread() {
 
 void OpeningSequence::StartPreload() {
     Join(preloadThread_);
-    PlaybackState& s = pc_.state();
-    const int next = s.currentIndex + 1;
+    const int next = pc_.model().currentIndex() + 1;
     if (!pc_.IndexValid(next)) {
         return;
     }
@@ -322,7 +321,7 @@ void OpeningSequence::StartPreload() {
 
 bool OpeningSequence::LoadSensorTracks() {
     PlaybackState& s = pc_.state();
-    const auto [mainPath, rearPath] = PathsOf(s.currentIndex);
+    const auto [mainPath, rearPath] = PathsOf(pc_.model().currentIndex());
     const std::string* paths[2] = {&mainPath, &rearPath};
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
@@ -338,7 +337,7 @@ bool OpeningSequence::LoadSensorTracks() {
 }
 
 void OpeningSequence::ReapplySpeedAndVolume() {
-    pc_.transport().ApplyVolume(pc_.state().volume, false);
+    pc_.transport().ApplyVolume(pc_.model().volume(), false);
     const int code = pc_.active().speedCode;
     for (int camera = 0; camera < 2; ++camera) {
         pc_.ops().SetSpeed(pc_.context(camera), code);
@@ -386,7 +385,7 @@ void OpeningSequence::FirstPlay() {
 
 void OpeningSequence::OnCommit() {
     PlaybackState& s = pc_.state();
-    if (!pc_.IndexValid(s.currentIndex)) {
+    if (!pc_.IndexValid(pc_.model().currentIndex())) {
         return;
     }
     CKestrelDlg& d = pc_.dlg();
@@ -419,11 +418,11 @@ void OpeningSequence::OnCommit() {
     std::optional<playcore::RecordingDescriptor> recording;
     {
         std::lock_guard lock(pc_.ListLock());
-        pc_.list()->Update(s.currentIndex, [&](playcore::RecordingDescriptor& rec) {
+        pc_.list()->Update(pc_.model().currentIndex(), [&](playcore::RecordingDescriptor& rec) {
             rec.resolutionCode = resolution;
             commit.sensor.ApplyTo(rec);
         });
-        recording = pc_.list()->Recording(s.currentIndex);
+        recording = pc_.list()->Recording(pc_.model().currentIndex());
     }
     commit.recording = recording ? &*recording : nullptr;
     commit.shownCamera = d.windowState().shownCamera;
@@ -441,12 +440,12 @@ void OpeningSequence::OnCommit() {
     if (pc_.PlayState(pc_.activeCamera()) != player::PlayState::Playing) {
         ops.SeekToFrame(pc_.active(), 0);
     }
-    c.positionSlider->SetRange(0, static_cast<int>(commit.frameCount));
+    pc_.model().SetFrameCount(commit.frameCount);
 
     pc_.transport().UpdateSpeedLabel();
     const std::int64_t alias = ops.GetFrameCountAlias(pc_.active());
     pc_.ForEachDisplay([&](PlaybackDisplays& disp) { disp.SetLength(alias); });
-    pc_.transport().ApplyVolume(s.volume, false);
+    pc_.transport().ApplyVolume(pc_.model().volume(), false);
     pc_.transport().PositionUpdate(0);
     s.seekTarget = -1;
     pc_.transport().StartPositionTimer();

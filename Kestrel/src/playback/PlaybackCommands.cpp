@@ -118,7 +118,7 @@ ButtonInputs PlaybackCommands::CurrentButtonInputs() {
     const PlaybackState& s = pc_.state();
     ButtonInputs in;
     in.listCount = pc_.ListCount();
-    in.current = s.currentIndex;
+    in.current = pc_.model().currentIndex();
     const int active = pc_.activeCamera();
     in.playState = pc_.PlayState(active);
     in.speedCode = pc_.context(active).speedCode;
@@ -313,7 +313,7 @@ void PlaybackCommands::FinishCameraSwitch(int oldCamera) {
     pc_.dlg().children().controller->EnableForDisplayMode(
         pc_.dlg().children().views[static_cast<size_t>(pc_.activeCamera())]->displayMode());
     RefreshButtons();
-    pc_.transport().ApplyVolume(pc_.state().volume, false);
+    pc_.transport().ApplyVolume(pc_.model().volume(), false);
 }
 
 void PlaybackCommands::DisplayModeSwitch() {
@@ -374,7 +374,7 @@ void PlaybackCommands::BrowseReset() {
         if (pc_.dlg().windowState().shownCamera != 0) {
             ExchangeViews(0);
         }
-        s.currentIndex = -1;
+        pc_.model().SetCurrentIndex(-1);
         s.autoPlay = false;
         s.continuous = false;
         s.endOfFolder = false;

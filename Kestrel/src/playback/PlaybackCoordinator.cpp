@@ -11,8 +11,8 @@
 
 namespace kestrel {
 
-PlaybackCoordinator::PlaybackCoordinator(CKestrelDlg& dlg)
-    : d_(dlg), opening_(*this), transport_(*this), commands_(*this) {}
+PlaybackCoordinator::PlaybackCoordinator(CKestrelDlg& dlg, PlaybackModel& model)
+    : d_(dlg), model_(model), opening_(*this), transport_(*this), commands_(*this) {}
 
 PlaybackCoordinator::~PlaybackCoordinator() {
     opening_.JoinThreads();
@@ -81,7 +81,7 @@ void PlaybackCoordinator::OnRowSelected(int index, bool user) {
     }
     {
         std::lock_guard lock(ListLock());
-        state_.currentIndex = index;
+        model_.SetCurrentIndex(index);
     }
     if (user) {
         // A recording the user picks plays as soon as it is open.

@@ -9,6 +9,7 @@
 #include "playback/OpeningSequence.h"
 #include "playback/PlaybackCommands.h"
 #include "playback/PlaybackDisplays.h"
+#include "playback/PlaybackModel.h"
 #include "playback/PlaybackState.h"
 #include "playback/Transport.h"
 #include "shell/AppMessage.h"
@@ -27,7 +28,7 @@ class RecordingListPort;
 
 class PlaybackCoordinator {
 public:
-    explicit PlaybackCoordinator(CKestrelDlg& dlg);
+    PlaybackCoordinator(CKestrelDlg& dlg, PlaybackModel& model);
     ~PlaybackCoordinator();
     PlaybackCoordinator(const PlaybackCoordinator&) = delete;
     PlaybackCoordinator& operator=(const PlaybackCoordinator&) = delete;
@@ -54,6 +55,8 @@ public:
     // Stops playback, closes both movies and waits for every thread.
     void ShutDown();
 
+    PlaybackModel& model() { return model_; }
+    const PlaybackModel& model() const { return model_; }
     PlaybackState& state() { return state_; }
     const PlaybackState& state() const { return state_; }
     OpeningSequence& opening() { return opening_; }
@@ -83,6 +86,7 @@ public:
 
 private:
     CKestrelDlg& d_;
+    PlaybackModel& model_;
     PlaybackState state_;
     RecordingListPort* list_ = nullptr;
     std::recursive_mutex ownListLock_; // while no list is set

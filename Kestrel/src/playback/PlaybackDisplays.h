@@ -5,8 +5,6 @@
 // position update, on the user-interface thread.
 #pragma once
 
-#include <player/PlayState.h>
-
 #include <playcore/AccelSample.h>
 #include <playcore/CalendarTime.h>
 #include <playcore/GpsSample.h>
@@ -66,14 +64,10 @@ public:
     virtual void Commit(const PlaybackCommit& commit) = 0;
     // Every position update.
     virtual void SetPosition(const PlaybackPosition& position) = 0;
-    // The speed code of the active context (the panel's label).
-    virtual void SetSpeedCode(int speedCode) = 0;
     // The graph's event jump: the frame of the previous (or next) event whose
     // channel is drawn, below (above) `target`; false when none. Called under
     // the map-data lock. Displays without an event list return false.
     virtual bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) = 0;
-    // Play state for the map's pause/stop markers.
-    virtual void SetPlayState(player::PlayState state) = 0;
     // The camera shown changed (camera switch), with the frame counts of
     // both contexts' recordings (GetFrameCountAlias; 0 for none).
     virtual void SelectCamera(int, std::int64_t, std::int64_t) {}

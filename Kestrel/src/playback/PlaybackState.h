@@ -16,7 +16,6 @@ struct PlaybackState {
     // event list while the event jump reads it.
     std::mutex mapDataLock;
 
-    int currentIndex = -1; // under the list lock
     bool movieLoaded = false;
     bool waitState = false;
     // Open sequence.
@@ -41,8 +40,7 @@ struct PlaybackState {
     bool refreshOnTick = false;
     bool userStarted = false;
     bool openFailure = false; // the open check showed its failure message
-    // Volume and seeking.
-    int volume = 65535;
+    // The volume fade-in and seeking.
     int ramp = 0;
     std::int64_t seekTarget = -1;
     player::PlayState sliderMemory = player::PlayState::Closed;

@@ -47,10 +47,6 @@ void SensorDisplaysFeed::SetPosition(const PlaybackPosition& p) {
     d_.ShowPosition(position);
 }
 
-void SensorDisplaysFeed::SetSpeedCode(int speedCode) {
-    d_.SetSpeedCode(speedCode);
-}
-
 void SensorDisplaysFeed::SelectCamera(int camera, std::int64_t mainFrames,
                                       std::int64_t rearFrames) {
     d_.SelectCamera(camera, mainFrames, rearFrames);

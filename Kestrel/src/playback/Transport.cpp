@@ -58,7 +58,7 @@ Transport::Transport(PlaybackCoordinator& pc) : pc_(pc) {
     pauseTimer_.setInterval(100);
     QObject::connect(&pauseTimer_, &QTimer::timeout, [this] {
         pc_.ops().Pause(pc_.active());
-        SetPlayStateForMap(player::PlayState::Paused);
+        AnnouncePlayState(player::PlayState::Paused);
         UpdateSpeedLabel();
         SetPlayButton(false);
         pc_.RefreshButtons();
@@ -84,13 +84,13 @@ void Transport::PlayPause() {
             return;
         }
         pc_.ops().Pause(pc_.active());
-        SetPlayStateForMap(player::PlayState::Paused);
+        AnnouncePlayState(player::PlayState::Paused);
         UpdateSpeedLabel();
         SetPlayButton(false);
         pc_.RefreshButtons();
         return;
     }
-    ApplyVolume(s.volume, false);
+    ApplyVolume(pc_.model().volume(), false);
     s.pausedAtEnd = false;
     StartPlaying();
 }
@@ -100,7 +100,7 @@ void Transport::StartPlaying() {
     if (started == 0) {
         pc_.state().autoPlay = true; // the topology is not ready yet
     }
-    SetPlayStateForMap(player::PlayState::Playing);
+    AnnouncePlayState(player::PlayState::Playing);
     SetPlayButton(started != 0);
     UpdateSpeedLabel();
     pc_.RefreshButtons();
@@ -127,19 +127,18 @@ void Transport::ToStart() {
         return;
     }
     ResetToNormalSpeed();
-    ApplyVolume(pc_.state().volume, false);
+    ApplyVolume(pc_.model().volume(), false);
     UpdateSpeedLabel();
     pc_.ops().SeekToFrame(pc_.active(), 0);
     PositionUpdate(0);
-    SetPlayStateForMap(player::PlayState::Stopped);
+    AnnouncePlayState(player::PlayState::Stopped);
     pc_.ops().Stop(pc_.active());
     SetPlayButton(false);
     pc_.RefreshButtons();
 }
 
 void Transport::OpenAt(int index, bool resetGraph) {
-    PlaybackState& s = pc_.state();
-    s.currentIndex = index;
+    pc_.model().SetCurrentIndex(index);
     if (QWidget* grabber = QWidget::mouseGrabber()) {
         grabber->releaseMouse();
     }
@@ -155,10 +154,9 @@ void Transport::Previous() {
     pc_.ops().Pause(pc_.active());
     pc_.ops().Stop(pc_.active());
     pc_.commands().StopViewMotion();
-    PlaybackState& s = pc_.state();
     std::lock_guard lock(pc_.ListLock());
-    if (s.currentIndex > 0 && pc_.list() != nullptr) {
-        OpenAt(s.currentIndex - 1, true);
+    if (pc_.model().currentIndex() > 0 && pc_.list() != nullptr) {
+        OpenAt(pc_.model().currentIndex() - 1, true);
         return;
     }
     ResetToNormalSpeed();
@@ -190,14 +188,14 @@ void Transport::NextRecordingStep() {
         return;
     }
     std::lock_guard lock(pc_.ListLock());
-    if (s.currentIndex + 1 < list->Count()) {
+    if (pc_.model().currentIndex() + 1 < list->Count()) {
         s.pausedAtEnd = false;
-        OpenAt(s.currentIndex + 1, true);
+        OpenAt(pc_.model().currentIndex() + 1, true);
         return;
     }
     if (list->HasNextFolder()) {
         pc_.ops().Pause(pc_.active());
-        ApplyVolume(s.volume, false);
+        ApplyVolume(pc_.model().volume(), false);
         UpdateSpeedLabel();
         if (!s.endActionRunning) {
             pc_.ops().Stop(pc_.active());
@@ -265,7 +263,7 @@ void Transport::OnFolderSelected() {
         pc_.opening().Cancel();
         pc_.commands().CloseMovies();
         pc_.ForEachDisplay([](PlaybackDisplays& d) { d.Clear(); });
-        s.currentIndex = -1;
+        pc_.model().SetCurrentIndex(-1);
         int count = list->LoadSelectedFolder();
         SetPlayButton(false);
         pc_.RefreshButtons();
@@ -300,7 +298,7 @@ void Transport::OnSourceGone() {
         if (d.windowState().shownCamera != 0) {
             pc_.commands().ExchangeViews(0);
         }
-        s.currentIndex = -1;
+        pc_.model().SetCurrentIndex(-1);
         s.autoPlay = false;
         s.continuous = false;
         s.endOfFolder = false;
@@ -321,7 +319,7 @@ void Transport::OnSourceGone() {
     if (d.windowState().fullScreen) {
         d.LeaveFullScreen();
     }
-    d.children().positionSlider->SetRange(0, 0);
+    pc_.model().SetFrameCount(0);
     ShowPosition(0);
     pc_.ForEachDisplay([](PlaybackDisplays& disp) { disp.Clear(); });
     pc_.RefreshButtons();
@@ -371,13 +369,12 @@ void Transport::FrameSeek(int selector, std::int64_t f) {
     if (state == player::PlayState::Closed) {
         return;
     }
-    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
-    const std::int64_t length = slider->maximum();
+    const std::int64_t length = pc_.model().frameCount();
     const int speed = pc_.active().speedCode;
     const int guard = speed == 2 ? 40 : speed == 4 ? 80 : 20;
     const std::int64_t target = std::min(f, length - guard);
     std::int64_t shown = std::min(f, length - 1);
-    shown = std::max<std::int64_t>(shown, slider->minimum());
+    shown = std::max<std::int64_t>(shown, 0);
     const int margin = EndMargin(pc_.active().framePeriod, speed);
     if (state == player::PlayState::Playing) {
         pc_.ops().Pause(pc_.context(camera));
@@ -412,7 +409,7 @@ void Transport::StopPlayback() {
     }
     pauseTimer_.stop();
     fadeTimer_.stop();
-    SetPlayStateForMap(player::PlayState::Stopped);
+    AnnouncePlayState(player::PlayState::Stopped);
 }
 
 void Transport::ResetToNormalSpeed() {
@@ -433,12 +430,11 @@ void Transport::SetPlayButton(bool playing) {
 }
 
 void Transport::UpdateSpeedLabel() {
-    const int code = pc_.active().speedCode;
-    pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetSpeedCode(code); });
+    pc_.model().SetSpeedCode(pc_.active().speedCode);
 }
 
-void Transport::SetPlayStateForMap(player::PlayState state) {
-    pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPlayState(state); });
+void Transport::AnnouncePlayState(player::PlayState state) {
+    pc_.model().SetPlayState(state);
 }
 
 } // namespace kestrel

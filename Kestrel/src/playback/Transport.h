@@ -66,8 +66,10 @@ public:
     void StopPlayback();
     void ResetToNormalSpeed();
     void SetPlayButton(bool playing);
+    // The active context's speed code goes to the model (the panel's label).
     void UpdateSpeedLabel();
-    void SetPlayStateForMap(player::PlayState state);
+    // The play state the windows show (the map's pause and stop marks).
+    void AnnouncePlayState(player::PlayState state);
 
     void PositionUpdate(std::int64_t frame);
     // The position display alone: slider thumb and displays without samples.

@@ -82,8 +82,8 @@ void Transport::SliderSeek(int position) {
 
 void Transport::OnFade() {
     PlaybackState& s = pc_.state();
-    if (s.ramp >= s.volume) {
-        ApplyVolume(s.volume, false);
+    if (s.ramp >= pc_.model().volume()) {
+        ApplyVolume(pc_.model().volume(), false);
         fadeTimer_.stop();
         return;
     }
@@ -92,21 +92,17 @@ void Transport::OnFade() {
 }
 
 void Transport::ApplyVolume(int volume, bool save) {
-    PlaybackState& s = pc_.state();
-    CKestrelDlg& d = pc_.dlg();
-    s.volume = std::clamp(volume, 0, 65535);
+    PlaybackModel& model = pc_.model();
+    model.SetVolume(volume);
     if (save) {
-        d.ui().settings().WriteNumber(playcore::settings::kDisplay, playcore::settings::kVolume,
-                                      s.volume);
+        pc_.dlg().ui().settings().WriteNumber(playcore::settings::kDisplay,
+                                              playcore::settings::kVolume, model.volume());
     }
     const int active = pc_.activeCamera();
     for (int camera = 0; camera < 2; ++camera) {
         if (pc_.context(camera).initialized) {
-            pc_.ops().SetVolume(pc_.context(camera), camera == active ? s.volume : 0);
+            pc_.ops().SetVolume(pc_.context(camera), camera == active ? model.volume() : 0);
         }
-    }
-    if (d.children().volumeSlider != nullptr) {
-        d.children().volumeSlider->SetPos(s.volume);
     }
 }
 
@@ -148,7 +144,7 @@ void Transport::OnPositionTimer() {
         return;
     }
     if (player::IsAtRest(state)) {
-        SetPlayStateForMap(state);
+        AnnouncePlayState(state);
         return;
     }
     KestrelChildren& c = pc_.dlg().children();
@@ -182,13 +178,13 @@ void Transport::OnPositionTimer() {
 
 void Transport::PositionUpdate(std::int64_t frame) {
     PlaybackState& s = pc_.state();
-    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
-    std::int64_t f = std::min<std::int64_t>(frame, slider->maximum() - 1);
-    f = std::max<std::int64_t>(f, slider->minimum());
+    const std::int64_t frameCount = pc_.model().frameCount();
+    std::int64_t f = std::min<std::int64_t>(frame, frameCount - 1);
+    f = std::max<std::int64_t>(f, 0);
 
     PlaybackPosition position;
     position.frame = f;
-    position.frameCount = slider->maximum();
+    position.frameCount = frameCount;
     position.parking = s.parkingKind;
     position.fullScreen = pc_.dlg().windowState().fullScreen;
     s.seekTarget = f;
@@ -208,7 +204,7 @@ void Transport::PositionUpdate(std::int64_t frame) {
         }
         pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });
     }
-    slider->SetPos(static_cast<int>(f));
+    pc_.dlg().children().positionSlider->SetPos(static_cast<int>(f));
 }
 
 void Transport::ShowPosition(std::int64_t frame) {
@@ -216,7 +212,7 @@ void Transport::ShowPosition(std::int64_t frame) {
     slider->SetPos(static_cast<int>(frame));
     PlaybackPosition position;
     position.frame = frame;
-    position.frameCount = slider->maximum();
+    position.frameCount = pc_.model().frameCount();
     position.fullScreen = pc_.dlg().windowState().fullScreen;
     lastFrame_ = frame;
     pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });

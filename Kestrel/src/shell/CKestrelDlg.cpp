@@ -10,6 +10,7 @@
 #include "playback/FilerListPort.h"
 #include "playback/MapDisplayFeed.h"
 #include "playback/PlaybackCoordinator.h"
+#include "playback/PlaybackModel.h"
 #include "playback/SensorDisplaysFeed.h"
 #include "shell/AppMessage.h"
 #include "shell/CContainerDialog.h"
@@ -66,7 +67,8 @@ QIcon ApplicationIcon() {
 CKestrelDlg::CKestrelDlg(StartupPrompts& prompts)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts),
       layouter_(*this, ui_, children_, state_), commands_(std::make_unique<KestrelCommands>(*this)),
-      ops_(player::MakePlayerOps()), playback_(std::make_unique<PlaybackCoordinator>(*this)),
+      ops_(player::MakePlayerOps()), model_(std::make_unique<PlaybackModel>()),
+      playback_(std::make_unique<PlaybackCoordinator>(*this, *model_)),
       tools_(std::make_unique<FileToolFrame>(*this)),
       fileTools_(std::make_unique<FileTools>(*this)) {
     cameras_ = {&noMovie_[0], &noMovie_[1]};
@@ -113,6 +115,7 @@ bool CKestrelDlg::Initialise() {
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
     sensorFeed_ = std::make_unique<SensorDisplaysFeed>(*sensorDisplays_);
     playback_->AddDisplays(sensorFeed_.get());
+    WireModelViews();
     // Playback opens recordings from the file manager's list; a row the
     // list reports (a click, a key) is opened there.
     filerPort_ = std::make_unique<FilerListPort>(*children_.filer);
@@ -132,7 +135,6 @@ bool CKestrelDlg::Initialise() {
     const playcore::StartupSettings settings = playcore::LoadStartupSettings(session);
     startup_.settingsFileExisted = settings.fileExisted;
     startup_.hardwareDecode = settings.hardwareDecode;
-    startup_.volume = settings.volume;
     startup_.modelSelect = settings.modelSelect;
 
     // Both cameras start without a movie; each view knows its camera.
@@ -147,7 +149,7 @@ bool CKestrelDlg::Initialise() {
     children_.settings = new CSettingDlg(this, ui_);
 
     layouter_.ApplyWindowed();
-    ApplyVolume(startup_.volume);
+    ApplyVolume(settings.volume);
 
     startup_.source =
         pointedSource_
@@ -247,6 +249,8 @@ void CKestrelDlg::InitMap() {
     // map's event pins come from.
     mapDisplay_ = std::make_unique<MapDisplayFeed>(*mapFeed_, *sensorDisplays_, *playback_);
     playback_->AddDisplays(mapDisplay_.get());
+    connect(model_.get(), &PlaybackModel::playStateChanged, this,
+            [this](player::PlayState state) { mapDisplay_->OnPlayStateChanged(state); });
     sensorDisplays_->SetEventsChanged([this] { mapDisplay_->ResendEvents(); });
 }
 
@@ -355,9 +359,24 @@ void CKestrelDlg::SetCameraPort(int camera, CameraPort* port) {
     }
 }
 
+void CKestrelDlg::WireModelViews() {
+    // The sliders and the panel's speed label show the model; they start
+    // from its values and follow its changes.
+    CSkinSliderCtrl* position = children_.positionSlider;
+    position->SetRange(0, static_cast<int>(model_->frameCount()));
+    connect(model_.get(), &PlaybackModel::frameCountChanged, position,
+            [position](qint64 frames) { position->SetRange(0, static_cast<int>(frames)); });
+    if (CSkinSliderCtrl* volume = children_.volumeSlider) {
+        volume->SetPos(model_->volume());
+        connect(model_.get(), &PlaybackModel::volumeChanged, volume,
+                [volume](int value) { volume->SetPos(value); });
+    }
+    connect(model_.get(), &PlaybackModel::speedCodeChanged, this,
+            [this](int code) { sensorDisplays_->SetSpeedCode(code); });
+}
+
 void CKestrelDlg::ApplyVolume(int volume) {
     playback_->transport().ApplyVolume(volume);
-    startup_.volume = playback_->state().volume;
 }
 
 bool CKestrelDlg::movieLoaded() const {

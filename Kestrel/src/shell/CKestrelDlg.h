@@ -43,6 +43,7 @@ class SensorDisplays;
 class CGoogleMapDlgWrap;
 class SensorDisplaysFeed;
 class PlaybackCoordinator;
+class PlaybackModel;
 class PlayerCamera;
 class RecordingListPort;
 class StartupPrompts;
@@ -50,7 +51,6 @@ class StartupPrompts;
 struct KestrelStartup {
     bool settingsFileExisted = false;
     bool hardwareDecode = false; // DECODE/HW == "on": given to both player contexts
-    int volume = 65535;
     int modelSelect = 0;
     playcore::StartupSource source;
 };
@@ -155,6 +155,8 @@ protected:
     void timerEvent(QTimerEvent*) override;
 
 private:
+    // Connects the views of the playback model (sliders, speed label).
+    void WireModelViews();
     friend class KestrelCommands;
 
     void DeferredStart();
@@ -189,6 +191,7 @@ private:
     std::array<CameraPort*, 2> cameras_{};
     WindowDragger dragger_{kCaptionHeight};
     // Declared after the contexts: they go first, joining their threads.
+    std::unique_ptr<PlaybackModel> model_;
     std::unique_ptr<PlaybackCoordinator> playback_;
     std::unique_ptr<FileToolFrame> tools_;
     std::unique_ptr<FileTools> fileTools_; // CSV, join, delete, snapshot

@@ -106,7 +106,7 @@ bool ClipCommand::Start() {
     std::optional<playcore::RecordingDescriptor> recording;
     {
         std::lock_guard lock(pc.ListLock());
-        recording = pc.list()->Recording(pc.state().currentIndex);
+        recording = pc.list()->Recording(pc.model().currentIndex());
     }
     if (!recording) {
         return false;
@@ -139,7 +139,7 @@ bool ClipCommand::Start() {
     std::optional<playcore::RecordingDescriptor> following;
     {
         std::lock_guard lock(pc.ListLock());
-        following = ContinuingRecording(*pc.list(), pc.state().currentIndex, *recording,
+        following = ContinuingRecording(*pc.list(), pc.model().currentIndex(), *recording,
                                         durationSec, hasMain, hasRear);
     }
     if (following) {

@@ -508,7 +508,7 @@ void FileTools::ReloadAfterDelete() {
         return;
     }
     if (filer != nullptr && filer->sourceKind() != playcore::SourceKind::File) {
-        pc.state().currentIndex = -1;
+        pc.model().SetCurrentIndex(-1);
         filer->ReloadSource();
         // The reload highlights the first row. It becomes the current
         // recording and is opened (stopped) once the tool has ended, as a
@@ -516,7 +516,7 @@ void FileTools::ReloadAfterDelete() {
         // ignore the user's click on it.
         if (filer->RowCount() > 0) {
             std::lock_guard lock(pc.ListLock());
-            pc.state().currentIndex = 0;
+            pc.model().SetCurrentIndex(0);
         }
         if (!d_.tools().running()) {
             pc.opening().Request(false, true, true);

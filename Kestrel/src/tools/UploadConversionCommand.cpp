@@ -61,7 +61,7 @@ bool UploadConversionCommand::Start() {
     std::optional<playcore::RecordingDescriptor> recording;
     if (pc.list() != nullptr) {
         std::lock_guard lock(pc.ListLock());
-        recording = pc.list()->Recording(pc.state().currentIndex);
+        recording = pc.list()->Recording(pc.model().currentIndex());
     }
     if (!recording || recording->mainPath.empty()) {
         why = "the recording has no main camera file";

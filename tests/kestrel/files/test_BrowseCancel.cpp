@@ -55,7 +55,7 @@ TEST_F(BrowseCancel, ClosingTheDialogLeavesTheRecordingPlayingWhereItWas) {
 
         EXPECT_EQ(dlg->children().filer->RowCount(), 3);
         EXPECT_EQ(dlg->children().filer->selectedRow(), 1);
-        EXPECT_EQ(pc.state().currentIndex, 1);
+        EXPECT_EQ(pc.model().currentIndex(), 1);
         EXPECT_TRUE(pc.state().movieLoaded);
         EXPECT_EQ(pc.PlayState(0), kPlaying);
         // Still moving on from where it was.

@@ -157,7 +157,6 @@ public:
         withSample = p.accel != nullptr;
         ++positions;
     }
-    void SetSpeedCode(int code) override { label = SpeedLabel(code); }
     bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) override {
         for (size_t i = 0; i < events.size(); ++i) {
             const std::int64_t f = events[previous ? events.size() - 1 - i : i];
@@ -168,7 +167,6 @@ public:
         }
         return false;
     }
-    void SetPlayState(player::PlayState state) override { playState = state; }
 
     int resets = 0;
     int releases = 0;
@@ -180,9 +178,7 @@ public:
     std::int64_t lastFrame = -1;
     bool withSample = false;
     int positions = 0;
-    QString label;
     std::vector<std::int64_t> events;
-    player::PlayState playState = player::PlayState::Closed;
 };
 
 using testsupport::WaitFor;
@@ -307,6 +303,7 @@ protected:
     }
 
     PlaybackState& state() { return dlg_->playback().state(); }
+    PlaybackModel& model() { return dlg_->playback().model(); }
     player::PlayState playState() {
         return dlg_->playback().PlayState(dlg_->playback().activeCamera());
     }

@@ -4,6 +4,8 @@
 // file-tool frame. What is checked is what the views draw.
 #include "playback/PlaybackTestKit.h"
 
+#include "panels/CInfoDlg.h"
+#include "playback/PlaybackModel.h"
 #include "playback/PlaybackRules.h"
 #include "skin/CSkinProgressBarCtrl.h"
 #include "tools/FileToolFrame.h"
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
 
 using namespace playbacktest;
@@ -65,11 +68,11 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
     Command(CmdFast);
     EXPECT_EQ(dlg.context(0).speedCode, 2);
     EXPECT_EQ(dlg.context(1).speedCode, 2);
-    EXPECT_EQ(displays_.label, QStringLiteral("再生速度x2.0"));
+    EXPECT_EQ(dlg.children().infoDlg->caption(), QStringLiteral("再生速度x2.0"));
     Command(CmdSlow);
     Command(CmdSlow);
     EXPECT_EQ(dlg.context(0).speedCode, -2);
-    EXPECT_EQ(displays_.label, QStringLiteral("再生速度x0.5"));
+    EXPECT_EQ(dlg.children().infoDlg->caption(), QStringLiteral("再生速度x0.5"));
     // Pausing from another speed returns to normal speed first, 100 ms later.
     Command(CmdPlayPause);
     EXPECT_EQ(dlg.context(0).speedCode, 1);
@@ -145,7 +148,7 @@ TEST_F(Playback, ContinuousPlaybackSkipsABrokenRecording) {
     ASSERT_TRUE(OpenRow(0, true));
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() >= 2; }, 20000));
     EXPECT_EQ(displays_.committed[1], "c_M.MP4");
-    EXPECT_EQ(state().currentIndex, 2);
+    EXPECT_EQ(model().currentIndex(), 2);
     EXPECT_TRUE(WaitFor([&] { return playState() == player::PlayState::Playing; }));
     EXPECT_TRUE(prompts_.messages.empty());
 }
@@ -230,6 +233,33 @@ TEST_F(Playback, NearTheEndTheGuardedCommandsAreRefused) {
     EXPECT_TRUE(WaitFor(
         [&] { return playState() == player::PlayState::Playing && !state().guardDisabled; }));
     EXPECT_TRUE(dlg.children().positionSlider->sliderEnabled());
+}
+
+// The views follow the model's signals: a value set again is not announced
+// again (the position timer repeats a paused state every 100 ms, and the map
+// page must hear it once), and the volume stays within the players' range.
+TEST(PlaybackModel, AnnouncesEachChangeOnceAndClampsTheVolume) {
+    PlaybackModel model;
+    std::vector<std::string> heard;
+    QObject::connect(&model, &PlaybackModel::playStateChanged, [&](player::PlayState state) {
+        heard.push_back("state " + std::to_string(static_cast<int>(state)));
+    });
+    QObject::connect(&model, &PlaybackModel::volumeChanged,
+                     [&](int volume) { heard.push_back("volume " + std::to_string(volume)); });
+    QObject::connect(&model, &PlaybackModel::frameCountChanged,
+                     [&](qint64 frames) { heard.push_back("frames " + std::to_string(frames)); });
+    model.SetPlayState(player::PlayState::Stopped);
+    model.SetPlayState(player::PlayState::Stopped);
+    model.SetPlayState(player::PlayState::Paused);
+    model.SetVolume(70000); // clamped to the start value: nothing new
+    model.SetVolume(-3);
+    model.SetFrameCount(1800);
+    model.SetFrameCount(1800);
+    model.SetFrameCount(-1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"state 1", "state 3", "volume 0", "frames 1800",
+                                               "frames 0"}));
+    EXPECT_EQ(model.volume(), 0);
+    EXPECT_EQ(model.frameCount(), 0);
 }
 
 TEST(PlaybackRules, EndMarginSeekArrivalAndSwitchTarget) {

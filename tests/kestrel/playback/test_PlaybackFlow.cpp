@@ -39,7 +39,7 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     ASSERT_EQ(filer.RowCount(), 2);
     // The first recording of the first folder opens by itself, stopped.
     EXPECT_EQ(playState(), player::PlayState::Stopped);
-    EXPECT_EQ(state().currentIndex, 0);
+    EXPECT_EQ(model().currentIndex(), 0);
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_1_list");
 
     // A click on the second row plays it: the picture and the slider move.
@@ -47,7 +47,7 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     ASSERT_TRUE(WaitFor([&] {
         return displays_.committed.size() == 2 && playState() == player::PlayState::Playing;
     }));
-    EXPECT_EQ(state().currentIndex, 1);
+    EXPECT_EQ(model().currentIndex(), 1);
     ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 12; }));
     ASSERT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 12; }));
     EXPECT_EQ(dlg.children().bottomButtons[BtnPlay]->bitmap(), 147);
@@ -63,7 +63,7 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     EXPECT_EQ(displays_.committed[2], displays_.committed[2]);
     EXPECT_NE(displays_.committed[2], displays_.committed[1]);
     EXPECT_EQ(displays_.committed[3], displays_.committed[4]);
-    EXPECT_EQ(state().currentIndex, 1);
+    EXPECT_EQ(model().currentIndex(), 1);
     EXPECT_TRUE(state().pausedAtEnd);
     EXPECT_FALSE(state().endOfFolder);
     EXPECT_EQ(ShownFrame(dlg), 0);
@@ -106,7 +106,7 @@ TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
     }
     ClickRow(filer, 2);
     ASSERT_TRUE(WaitFor([&] {
-        return state().currentIndex == 2 && state().movieLoaded &&
+        return model().currentIndex() == 2 && state().movieLoaded &&
                playState() == player::PlayState::Playing && !state().waitState;
     }));
     // (The storm cycled the display mode: the slider tells the position.)
@@ -133,9 +133,9 @@ TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
     ASSERT_TRUE(WaitFor([&] { return !filer.opening() && filer.RowCount() == 2; }));
     ClickRow(filer, 1);
     ASSERT_TRUE(WaitFor([&] {
-        return state().currentIndex == 1 && playState() == player::PlayState::Playing;
+        return model().currentIndex() == 1 && playState() == player::PlayState::Playing;
     })) << "index "
-        << state().currentIndex << ", play state " << static_cast<int>(playState());
+        << model().currentIndex() << ", play state " << static_cast<int>(playState());
 
     // Only the folder goes; the folder holding it stays.
     fs::remove_all(folders[0]);

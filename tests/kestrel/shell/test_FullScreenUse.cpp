@@ -190,7 +190,7 @@ TEST_F(FullScreenUse, DoubleClickInAndOutInEveryLayoutStateAndModeThenNavigate) 
 
             // Then on to other recordings, a row and another layout.
             // Next and back, or back and next from the last recording.
-            const bool atLast = dlg->playback().state().currentIndex == 2;
+            const bool atLast = dlg->playback().model().currentIndex() == 2;
             Click(*dlg, atLast ? BtnPrevious : BtnNext);
             Settle(*dlg);
             Click(*dlg, atLast ? BtnNext : BtnPrevious);
@@ -198,10 +198,10 @@ TEST_F(FullScreenUse, DoubleClickInAndOutInEveryLayoutStateAndModeThenNavigate) 
             CFileListCtrl* list = dlg->children().filer->list();
             if (list->isVisible()) {
                 // Another row, one that leaves a next recording for the next case.
-                const int row = dlg->playback().state().currentIndex == 0 ? 1 : 0;
+                const int row = dlg->playback().model().currentIndex() == 0 ? 1 : 0;
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                                   list->RowRect(row).center());
-                ASSERT_TRUE(WaitFor([&] { return dlg->playback().state().currentIndex == row; }));
+                ASSERT_TRUE(WaitFor([&] { return dlg->playback().model().currentIndex() == row; }));
                 Settle(*dlg);
             }
             QTest::mouseClick(dlg->children().captionButtons[CapLayout], Qt::LeftButton);

@@ -96,11 +96,11 @@ TEST_F(Keys, EachKeyDoesWhatItsButtonDoes) {
     const size_t opened = displays_.committed.size();
     Press(Qt::Key_PageDown);
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() > opened; }));
-    EXPECT_EQ(state().currentIndex, 1);
+    EXPECT_EQ(model().currentIndex(), 1);
     EXPECT_EQ(displays_.committed.back(), list.At(1).mainName);
     Press(Qt::Key_PageUp);
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() > opened + 1; }));
-    EXPECT_EQ(state().currentIndex, 0);
+    EXPECT_EQ(model().currentIndex(), 0);
 
     // Escape outside full screen: nothing, the window stays.
     Press(Qt::Key_Escape);

@@ -96,7 +96,8 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(row).center());
         ASSERT_TRUE(WaitFor([&] {
             return dlg.playback().state().movieLoaded &&
-                   dlg.playback().state().currentIndex == row && dlg.children().graphDlg->loaded();
+                   dlg.playback().model().currentIndex() == row &&
+                   dlg.children().graphDlg->loaded();
         }));
     }
     void OpenFirstRow(CKestrelDlg& dlg) { OpenRow(dlg, 0); }

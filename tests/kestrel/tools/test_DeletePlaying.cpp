@@ -29,7 +29,7 @@ protected:
     void PlayRow(CKestrelDlg& dlg, int row) {
         ClickRow(dlg, row);
         ASSERT_TRUE(WaitFor([&] {
-            return dlg.playback().state().currentIndex == row &&
+            return dlg.playback().model().currentIndex() == row &&
                    dlg.playback().state().movieLoaded && !dlg.waitState();
         }));
         if (dlg.playback().PlayState(0) != kPlaying) {
@@ -66,7 +66,7 @@ TEST_F(DeletePlaying, ThePlayingAndThenTheLastRecordingGoAndTheRestStillPlays) {
     ExpectTrashed(2);
     // The first row, highlighted by the reload, is the one now open.
     EXPECT_TRUE(WaitFor([&] {
-        return dlg->playback().state().currentIndex == 0 && dlg->playback().state().movieLoaded;
+        return dlg->playback().model().currentIndex() == 0 && dlg->playback().state().movieLoaded;
     }));
     // What was the third is now the second row: a click opens and plays it.
     PlayRow(*dlg, 1);

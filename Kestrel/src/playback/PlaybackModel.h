@@ -1,0 +1,65 @@
+// What is playing, in one place on the user-interface thread: the recording
+// list's current row, the frame count of the committed recording (the
+// position slider's range), the play state and speed code the windows show,
+// and the volume the user set. Every other part reads these here or is told
+// by the signals; none keeps a copy. A setter announces only a change.
+//
+// The player contexts keep their own play state and speed, which their
+// operations need; the model holds what playback last made of them for the
+// windows (the map's pause/stop marker, the panel's speed label), so the
+// windows never ask a context.
+#pragma once
+
+#include <player/PlayState.h>
+
+#include <QObject>
+
+#include <cstdint>
+
+namespace kestrel {
+
+class PlaybackModel final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxVolume = 65535;
+
+    explicit PlaybackModel(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The row of the recording list being played, -1 for none. Changed under
+    // the list lock, which also guards every open.
+    int currentIndex() const { return currentIndex_; }
+    void SetCurrentIndex(int index);
+
+    // Frames of the recording in the active context; the position slider
+    // offers 0 .. frameCount and every position is clamped to it.
+    std::int64_t frameCount() const { return frameCount_; }
+    void SetFrameCount(std::int64_t frames);
+
+    player::PlayState playState() const { return playState_; }
+    void SetPlayState(player::PlayState state);
+
+    // -4, -2, 1, 2, 4 (1 normal speed).
+    int speedCode() const { return speedCode_; }
+    void SetSpeedCode(int code);
+
+    // 0 .. kMaxVolume; a value outside is clamped.
+    int volume() const { return volume_; }
+    void SetVolume(int volume);
+
+signals:
+    void currentIndexChanged(int index);
+    void frameCountChanged(qint64 frames);
+    void playStateChanged(player::PlayState state);
+    void speedCodeChanged(int code);
+    void volumeChanged(int volume);
+
+private:
+    int currentIndex_ = -1;
+    std::int64_t frameCount_ = 0;
+    player::PlayState playState_ = player::PlayState::Closed;
+    int speedCode_ = 1;
+    int volume_ = kMaxVolume;
+};
+
+} // namespace kestrel
