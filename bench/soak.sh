@@ -4,7 +4,7 @@
 # resident memory, threads and open descriptors are sampled from /proc every
 # 30 s (SOAK_INTERVAL), with the recording it has open. At the end: a table
 # and a verdict whether the resident memory levelled off over the last half
-# of the run (growth there within SOAK_NOISE_MIB, 8 by default).
+# of the run (its trend there within SOAK_NOISE_MIB, 8 by default).
 #
 # The folder holds enough recordings for the whole run: three generated
 # recordings of 20 s, hard linked under the camera's names one after the
@@ -73,8 +73,9 @@ until [ -n "$(open_recording)" ]; do
   [ $SECONDS -lt $deadline ] || { echo "soak: no recording opened" >&2; exit 1; }
   sleep 0.2
 done
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid" 2>/dev/null || true
-xdotool key --window "$wid" space
+# A click on the play button (the window's own coordinates at the default
+# size): a key sent to a window without a window manager may never reach it.
+xdotool mousemove --window "$wid" 120 679 click 1
 
 printf '%6s %9s %8s %5s  %s\n' "min" "RSS MiB" "threads" "fds" "recording"
 samples=()
@@ -93,15 +94,26 @@ while :; do
   sleep "$INTERVAL"
 done
 
-printf '%s\n' "${samples[@]}" | awk -v noise="$NOISE" '
+# The verdict takes the least-squares slope of the last half rather than
+# its two end points: single samples swing by more than the bound as
+# caches fill and empty, while a leak shows as a steady slope.
+printf '%s\n' "${samples[@]}" | awk -v noise="$NOISE" -v interval="$INTERVAL" '
   { r[NR] = $1 }
   END {
     if (NR < 3) { print "verdict: too few samples"; exit }
     mid = int((NR + 1) / 2)
     lo = r[mid]; hi = r[mid]
-    for (i = mid; i <= NR; i++) { if (r[i] < lo) lo = r[i]; if (r[i] > hi) hi = r[i] }
-    growth = r[NR] - r[mid]
+    n = 0; sx = 0; sy = 0; sxx = 0; sxy = 0
+    for (i = mid; i <= NR; i++) {
+      if (r[i] < lo) lo = r[i]
+      if (r[i] > hi) hi = r[i]
+      x = (i - mid) * interval / 60; n++; sx += x; sy += r[i]; sxx += x * x; sxy += x * r[i]
+    }
+    slope = (n * sxx - sx * sx) > 0 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0
+    span = (NR - mid) * interval / 60
+    growth = slope * span
     printf "RSS %.1f MiB at the start, %.1f MiB at half time, %.1f MiB at the end (last half %.1f..%.1f)\n", r[1], r[mid], r[NR], lo, hi
-    if (growth <= noise) printf "verdict: levelled off (growth over the last half %.1f MiB <= %d MiB)\n", growth, noise
-    else printf "verdict: still growing (%.1f MiB over the last half > %d MiB)\n", growth, noise
+    printf "last half: slope %.2f MiB/min, %.1f MiB over its %.1f min\n", slope, growth, span
+    if (growth <= noise) printf "verdict: levelled off (trend over the last half %.1f MiB <= %d MiB)\n", growth, noise
+    else printf "verdict: still growing (trend over the last half %.1f MiB > %d MiB)\n", growth, noise
   }'
