@@ -77,16 +77,20 @@ done
 # size): a key sent to a window without a window manager may never reach it.
 xdotool mousemove --window "$wid" 120 679 click 1
 
-printf '%6s %9s %8s %5s  %s\n' "min" "RSS MiB" "threads" "fds" "recording"
+# Anonymous memory apart: the rest of RSS is mostly the libraries' pages
+# (the software rasteriser's compiler, the web engine), touched as they are
+# first used and clean.
+printf '%6s %9s %9s %8s %5s  %s\n' "min" "RSS MiB" "anon MiB" "threads" "fds" "recording"
 samples=()
 end=$((SECONDS + MINUTES * 60))
 start=$SECONDS
 while :; do
   kill -0 "$pid" 2>/dev/null || { echo "soak: the viewer ended" >&2; cat "$T/viewer.log" >&2; exit 1; }
   rss=$(awk '/^VmRSS:/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
+  anon=$(awk '/^RssAnon:/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
   threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status")
   fds=$(find "/proc/$pid/fd" -maxdepth 1 -type l 2>/dev/null | wc -l)
-  printf '%6.1f %9s %8s %5s  %s\n' "$(echo "($SECONDS - $start) / 60" | bc -l)" "$rss" "$threads" "$fds" \
+  printf '%6.1f %9s %9s %8s %5s  %s\n' "$(echo "($SECONDS - $start) / 60" | bc -l)" "$rss" "$anon" "$threads" "$fds" \
     "$(open_recording)"
   samples+=("$rss")
   [ $SECONDS -lt $end ] || break
