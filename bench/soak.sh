@@ -55,7 +55,7 @@ mkdir -p "$T/start" "$T/home"
 printf '[DISPLAY]\nINFOCHECK=31\nASPECT=on\nVOLUME=65535\nMODELSELECT=2\n[SOURCE]\nSELECT=FOLDER\nFOLDER=%s\n' \
   "$FOLDER" >"$T/start/Default_Folder.ini"
 cd "$T/start"
-HOME="$T/home" "$VIEWER" >"$T/viewer.log" 2>&1 &
+HOME="$T/home" BRIVONAS_PRESENT_TRACE="$T/trace" "$VIEWER" >"$T/viewer.log" 2>&1 &
 pid=$!
 
 # The window on the screen, then the first recording open: then play.
@@ -73,9 +73,25 @@ until [ -n "$(open_recording)" ]; do
   [ $SECONDS -lt $deadline ] || { echo "soak: no recording opened" >&2; exit 1; }
   sleep 0.2
 done
-# A click on the play button (the window's own coordinates at the default
-# size): a key sent to a window without a window manager may never reach it.
-xdotool mousemove --window "$wid" 120 679 click 1
+# Playing shows as a picture a second or more into a recording in the
+# viewer's trace of the pictures it draws. The play button is clicked (the
+# window's own coordinates at the default size: a key sent to a window
+# without a window manager may never reach it) once the first picture is
+# drawn, and again when playback has not started 15 s later (the button
+# takes clicks only once the open is complete).
+# (awk ends at the line it waits for; the follower it reads from ends at
+# its next line or its time-out.)
+playing() {
+  awk '$3 >= 10000000 { found = 1; exit } END { exit !found }' < <(timeout 15 tail -n +1 -f "$T/trace")
+}
+first_picture() { awk 'NF == 3 { exit }' < <(timeout 60 tail -n +1 -f "$T/trace"); }
+first_picture || true
+started=
+for attempt in 1 2 3 4; do
+  xdotool mousemove --window "$wid" 120 679 click 1
+  if playing; then started=1; break; fi
+done
+[ -n "$started" ] || { echo "soak: playback did not start" >&2; exit 1; }
 
 # Anonymous memory apart: the rest of RSS is mostly the libraries' pages
 # (the software rasteriser's compiler, the web engine), touched as they are
