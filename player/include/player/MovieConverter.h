@@ -16,10 +16,12 @@
 
 #include "player/ConvertOverlay.h"
 #include "player/MaskRegions.h"
+#include "player/VideoDecoderSetup.h"
 #include "player/YuvPicture.h"
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,8 +60,11 @@ struct ConvertRequest {
     // built-in font.
     OverlayOptions overlay;
     std::shared_ptr<const GlyphAtlas> overlayAtlas;
-    // Decode on the graphics hardware where FFmpeg offers a device for it.
+    // Decode on the graphics hardware where the machine offers a device for
+    // it, in software otherwise.
     bool hardwareDecode = false;
+    // Where the device nodes are looked for.
+    std::filesystem::path deviceRoot = kDeviceNodeRoot;
     // Progress is reported as (value, total): value runs from
     // progressBase % of total to total as the frames are written; total is
     // frameTotal, or the video stream's frame count when it is 0.

@@ -60,11 +60,6 @@ struct CodecContext {
     ~CodecContext() { avcodec_free_context(&ctx); }
 };
 
-struct BufferRef {
-    AVBufferRef* ref = nullptr;
-    ~BufferRef() { av_buffer_unref(&ref); }
-};
-
 inline bool DirectFormat(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
@@ -79,8 +74,6 @@ inline YuvPicture ViewOf(const AVFrame* f) {
     p.height = f->height;
     return p;
 }
-
-AVPixelFormat PickHardwareFormat(AVCodecContext* ctx, const AVPixelFormat* formats);
 
 // Every state the stages share: the first failure and the stop of all.
 class RunState {
