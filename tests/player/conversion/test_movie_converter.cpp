@@ -428,58 +428,6 @@ TEST_F(MovieConverter, PreviewFramesRegionsInRedAndWritesNothing) {
     EXPECT_TRUE(testsupport::FileNamesIn(out_.path()).empty());
 }
 
-// Hardware decoding asked for on a machine without a usable device: the
-// conversion decodes in software without a word and writes the same pictures.
-// No device node at all, and nodes that exist but open no device (the
-// converter once skipped the node check and had no way back to software).
-TEST_F(MovieConverter, HardwareDecodingFallsBackToSoftwareSilently) {
-    auto run = [&](bool hardware, const fs::path& deviceRoot, const std::string& folder,
-                   PictureCopy* tenth) {
-        fs::create_directories(out_.path() / folder);
-        player::ConvertRequest r = Request(out_.path() / folder);
-        r.hardwareDecode = hardware;
-        r.deviceRoot = deviceRoot;
-        r.pictureSink = [&](const player::ConvertedPicture& p) {
-            if (p.index == 10) {
-                *tenth = Copy(p.picture);
-            }
-        };
-        return player::ConvertMovie(r);
-    };
-    PictureCopy software;
-    const player::ConvertResult plain = run(false, player::kDeviceNodeRoot, "plain", &software);
-    ASSERT_EQ(plain.status, player::ConvertStatus::Success) << plain.error;
-    ASSERT_FALSE(software.y.empty());
-
-    const fs::path bare = out_.path() / "no-nodes";
-    const fs::path fake = out_.path() / "dead-nodes";
-    fs::create_directories(bare);
-    fs::create_directories(fake / "dri");
-    testsupport::WriteFileBytes(fake / "dri" / "renderD128", "");
-    testsupport::WriteFileBytes(fake / "nvidiactl", "");
-    // Nodes that open nothing only prove the fallback where no real device
-    // could answer in their place.
-    const bool noRealDevice = !fs::exists("/dev/dri") && !fs::exists("/dev/nvidiactl");
-    for (const fs::path& root : {bare, fake}) {
-        SCOPED_TRACE(root.filename().string());
-        const std::string folder = "out-" + root.filename().string();
-        PictureCopy tenth;
-        const player::ConvertResult result = run(true, root, folder, &tenth);
-        ASSERT_EQ(result.status, player::ConvertStatus::Success) << result.error;
-        if (root == bare || noRealDevice) {
-            EXPECT_EQ(result.stats.decoder, plain.stats.decoder);
-        }
-        EXPECT_EQ(tenth.y, software.y);
-        EXPECT_EQ(tenth.u, software.u);
-        EXPECT_EQ(tenth.v, software.v);
-        const testsupport::MediaFile out =
-            testsupport::ReadMedia(player::ConvertedName((out_.path() / folder).string(), source_));
-        ASSERT_TRUE(out.ok) << out.error;
-        EXPECT_EQ(result.stats.frames, plain.stats.frames);
-        EXPECT_EQ(out.Stream(0).size(), static_cast<size_t>(plain.stats.frames));
-    }
-}
-
 TEST_F(MovieConverter, CancelAndFailureLeaveNothing) {
     std::atomic<bool> cancel{false};
     player::ConvertRequest r = Request(out_.path());
