@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ struct ConvertRequest {
     // Asked between frames as well (a tool frame's own cancel flag), from
     // the engine's threads.
     std::function<bool()> cancelled;
+    // A stop request cancels too, and also ends a paced run's wait for its
+    // next picture at once (the flags above are only seen between pictures).
+    std::stop_token stop;
     // An FFmpeg H.264 encoder by name; empty picks a hardware encoder the
     // machine offers, else libx264.
     std::string encoder;
