@@ -113,7 +113,9 @@ TEST_F(Playback, BadFilesFailWithTheMessageAndTheNextSelectionWorks) {
         ASSERT_TRUE(WaitFor([&] { return !prompts_.messages.empty(); })) << row;
         EXPECT_EQ(prompts_.messages.front(), failure) << row;
         EXPECT_FALSE(state().movieLoaded) << row;
-        EXPECT_TRUE(WaitFor([&] { return !state().waitState && state().openAllowed; })) << row;
+        EXPECT_TRUE(WaitFor([&] {
+            return !state().waitState && dlg.playback().opening().OpensAllowed();
+        })) << row;
         // The next selection opens and plays.
         ASSERT_TRUE(OpenRow(1, true)) << row;
         EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 3; })) << row;
