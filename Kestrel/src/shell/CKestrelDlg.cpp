@@ -67,8 +67,7 @@ CKestrelDlg::CKestrelDlg(StartupPrompts& prompts)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts),
       layouter_(*this, ui_, children_, state_), commands_(std::make_unique<KestrelCommands>(*this)),
       ops_(player::MakePlayerOps()), playback_(std::make_unique<PlaybackCoordinator>(*this)),
-      tools_(std::make_unique<FileToolFrame>(*this)),
-      fileTools_(std::make_unique<FileTools>(*this)) {
+      tools_(std::make_unique<FileToolFrame>(*this)) {
     cameras_ = {&noMovie_[0], &noMovie_[1]};
     resize(kMainWindowSize);
     setMouseTracking(true);
@@ -143,6 +142,9 @@ bool CKestrelDlg::Initialise() {
     children_.controller->SetCamera(cameras_[0], &moments_[0]);
     InitPlayerContexts();
     InitMap();
+    fileTools_ = std::make_unique<FileTools>(
+        FileToolPeers{*this, ui_, prompts_, *tools_, *playback_, *children_.filer, children_.views,
+                      state_, glAvailable_, startup_.hardwareDecode});
 
     children_.settings = new CSettingDlg(this, ui_);
 
@@ -505,7 +507,8 @@ void CKestrelDlg::OnPlayerStep(int message, std::int64_t lParam) {
 
 bool CKestrelDlg::event(QEvent* e) {
     if (const AppMessage* m = AsAppMessage(e)) {
-        if (commands_->OnMessage(*m) || fileTools_->OnMessage(*m) || playback_->OnMessage(*m)) {
+        if (commands_->OnMessage(*m) || (fileTools_ && fileTools_->OnMessage(*m)) ||
+            playback_->OnMessage(*m)) {
             return true;
         }
     }

@@ -121,7 +121,6 @@ public:
     // Playback coordination and the file-tool frame, owned here.
     PlaybackCoordinator& playback() { return *playback_; }
     FileToolFrame& tools() { return *tools_; }
-    FileTools& fileTools() { return *fileTools_; }
     // The file manager's list, which playback opens recordings from.
     void SetRecordingList(RecordingListPort* list);
     void ShutDown();
@@ -191,7 +190,7 @@ private:
     // Declared after the contexts: they go first, joining their threads.
     std::unique_ptr<PlaybackCoordinator> playback_;
     std::unique_ptr<FileToolFrame> tools_;
-    std::unique_ptr<FileTools> fileTools_; // CSV, join, delete, snapshot
+    std::unique_ptr<FileTools> fileTools_; // once the file manager and the contexts exist
     std::unique_ptr<FilerListPort> filerPort_;
     std::unique_ptr<SensorDisplaysFeed> sensorFeed_;
     DisplayWakeWatcher displayWake_;

@@ -9,10 +9,8 @@
 #include "shell/CKestrelDlg.h"
 #include "shell/CSettingDlg.h"
 #include "skin/CSkinSliderCtrl.h"
-#include "tools/ClipCommand.h"
 #include "tools/FileToolFrame.h"
 #include "tools/FileTools.h"
-#include "tools/UploadConversionCommand.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieMenu.h"
 #include "views/CMovieStatic.h"
@@ -39,7 +37,8 @@ bool FullScreenToggleAllowed(const FullScreenGate& g) {
 }
 
 void KestrelCommands::OnCommand(int commandId) {
-    if (d_.playback_->OnCommand(commandId) || d_.fileTools_->OnCommand(commandId)) {
+    if (d_.playback_->OnCommand(commandId) ||
+        (d_.fileTools_ && d_.fileTools_->OnCommand(commandId))) {
         return;
     }
     switch (commandId) {
@@ -66,17 +65,8 @@ void KestrelCommands::OnCommand(int commandId) {
     case CmdViewReset:
         ViewReset();
         break;
-    case CmdClip:
-        ClipCommand(d_).Start();
-        break;
     case kFirstBottomCommand + BtnBrowse:
         Browse();
-        break;
-    case kFirstBottomCommand + BtnJoin:
-        // The button's conversion form (a single file or full screen).
-        if (!d_.playback().state().joinForm && !d_.tools().running()) {
-            UploadConversionCommand(d_).Start();
-        }
         break;
     default:
         // Transport, file-tool and view commands are carried out by the
