@@ -153,15 +153,16 @@ void CGoogleMapDlgWrap::ResetTrack(int section) {
     RunScript(playcore::map::CreateGridLine(section));
 }
 
-void CGoogleMapDlgWrap::SetPlayState(int state) {
+void CGoogleMapDlgWrap::SetPlayState(player::PlayState state) {
     switch (state) {
-    case 0:
+    case player::PlayState::Playing:
         playStateText_.clear();
         break;
-    case 1:
+    case player::PlayState::Paused:
         playStateText_ = QStringLiteral("pause");
         break;
-    default:
+    case player::PlayState::Closed:
+    case player::PlayState::Stopped:
         playStateText_ = QStringLiteral("stop");
         RunScript(playcore::map::MoveMarker());
         break;

@@ -13,6 +13,8 @@
 #include "panels/CGoogleMapDlg2.h"
 #include "skin/CLogoDlg.h"
 
+#include <player/PlayState.h>
+
 #include <playcore/GpsSample.h>
 #include <playcore/MapFeed.h>
 
@@ -74,8 +76,9 @@ public:
     // Only when the page is ready: clears the event markers and position
     // lines, draws the whole track and loads the section `section`.
     void ResetTrack(int section);
-    // 0 playing, 1 paused, 2 stopped (which also redraws the marker).
-    void SetPlayState(int state);
+    // The page's status: none while playing, "pause" or "stop" (closed counts
+    // as stopped); stopping also redraws the marker.
+    void SetPlayState(player::PlayState state);
     // The map panel shown or hidden (the tester asks nothing while hidden).
     void Show(bool on);
     void SetCurrentFrame(int frame) { currentFrame_ = frame; }

@@ -42,7 +42,8 @@ bool MapFeeder::FeedSection(int n, const playcore::SensorTrack& track,
 
 void MapFeeder::PageReadyFeeding(int section, const playcore::SensorTrack* track,
                                  const playcore::EventList& events,
-                                 const playcore::EventChannelFlags& flags, int playState) {
+                                 const playcore::EventChannelFlags& flags,
+                                 player::PlayState playState) {
     if (fed_ || !wrap_.pageReady()) {
         return;
     }
@@ -51,15 +52,9 @@ void MapFeeder::PageReadyFeeding(int section, const playcore::SensorTrack* track
             return;
         }
     }
-    switch (playState) {
-    case 2:
-        break;
-    case 3:
-        wrap_.SetPlayState(1);
-        break;
-    default:
-        wrap_.SetPlayState(2);
-        break;
+    // Playing is what a new page assumes.
+    if (playState != player::PlayState::Playing) {
+        wrap_.SetPlayState(playState);
     }
 }
 

@@ -13,6 +13,8 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include <player/PlayState.h>
+
 #include <playcore/EventClassifier.h>
 #include <playcore/EventList.h>
 #include <playcore/FolderGpsList.h>
@@ -65,11 +67,10 @@ public:
     // The page-ready feeding (on UM_MAP_READY and on the position timer
     // while the active camera has no open movie): once per page, when it is
     // ready. `section` is the current recording's index (-1 for none, then
-    // `track` may be null); `playState` the active player's (0 closed,
-    // 1 stopped, 2 playing, 3 paused).
+    // `track` may be null); `playState` the active player's.
     void PageReadyFeeding(int section, const playcore::SensorTrack* track,
                           const playcore::EventList& events,
-                          const playcore::EventChannelFlags& flags, int playState);
+                          const playcore::EventChannelFlags& flags, player::PlayState playState);
 
     // After a recording's sensor track was committed: whether the map or the
     // logo panel shows (no GPS samples or a parking recording: the logo), its

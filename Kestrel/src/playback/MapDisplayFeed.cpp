@@ -49,25 +49,25 @@ void MapDisplayFeed::SetPosition(const PlaybackPosition& position) {
     feeder_.ShowPosition(static_cast<int>(position.frame), position.gps, position.parking);
     // Paused or stopped the page skips its own marker moves: a seek or a
     // frame step redraws the marker at once.
-    if (playState_ == 1 || playState_ == 3) {
+    if (playState_ && player::IsAtRest(*playState_)) {
         feeder_.wrap().RunScript(playcore::map::MoveMarker());
     }
 }
 
-void MapDisplayFeed::SetPlayState(int state) {
+void MapDisplayFeed::SetPlayState(player::PlayState state) {
     // The position timer repeats the state every 100 ms while paused or
     // stopped; the page needs each change once.
     if (state == playState_) {
         return;
     }
     playState_ = state;
-    feeder_.wrap().SetPlayState(state == 2 ? 0 : state == 3 ? 1 : 2);
+    feeder_.wrap().SetPlayState(state);
 }
 
 void MapDisplayFeed::OnPageReady() {
     feeder_.OnPageReady();
     std::lock_guard lock(playback_.state().mapDataLock);
-    const int state = playback_.PlayState(playback_.activeCamera());
+    const player::PlayState state = playback_.PlayState(playback_.activeCamera());
     playState_ = state;
     feeder_.PageReadyFeeding(track_ != nullptr ? section_ : -1, track_, sensor_.events(),
                              sensor_.channelFlags(), state);

@@ -8,6 +8,7 @@
 
 #include "playback/PlaybackDisplays.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
     void SetPosition(const PlaybackPosition& position) override;
     void SetSpeedCode(int) override {}
     bool FindEvent(bool, std::int64_t, std::int64_t*) override { return false; }
-    void SetPlayState(int state) override;
+    void SetPlayState(player::PlayState state) override;
 
     // UM_MAP_READY: feed the new page (section and events when a recording
     // is current) and tell it the play state.
@@ -48,8 +49,8 @@ private:
     const playcore::SensorTrack* track_ = nullptr; // of the committed recording
     int section_ = -1;
     bool parking_ = false;
-    int playState_ = -1;                   // the last one told to the page (playback's codes)
-    std::vector<std::string> folderPaths_; // the list's first group, last built
+    std::optional<player::PlayState> playState_; // the last one told to the page
+    std::vector<std::string> folderPaths_;       // the list's first group, last built
 };
 
 } // namespace kestrel

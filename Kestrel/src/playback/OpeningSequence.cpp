@@ -87,8 +87,8 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
     {
         std::lock_guard lock(pc_.ListLock());
         const int camera = pc_.activeCamera();
-        const int state = pc_.PlayState(camera);
-        if (state == 2 || state == 3) {
+        const player::PlayState state = pc_.PlayState(camera);
+        if (state == player::PlayState::Playing || state == player::PlayState::Paused) {
             pc_.ops().Stop(pc_.context(camera));
         }
     }
@@ -357,7 +357,7 @@ void OpeningSequence::OnOpenDone(std::uint64_t serial, int holder) {
         }
     }
     commitTimer_.start();
-    if (pc_.PlayState(1) == 0) {
+    if (!player::HoldsMovie(pc_.PlayState(1))) {
         pc_.ops().Repaint(pc_.active());
     }
 }
@@ -386,14 +386,14 @@ void OpeningSequence::OnCommit() {
     const player::PlayerOps& ops = pc_.ops();
 
     for (int camera = 0; camera < 2; ++camera) {
-        if (pc_.PlayState(camera) != 0) {
+        if (player::HoldsMovie(pc_.PlayState(camera))) {
             ops.SetKeepAspect(pc_.context(camera), d.windowState().keepAspect ? 1 : 0);
         }
     }
     int resolution = 0;
     int width = 0;
     int height = 0;
-    if (pc_.PlayState(1) != 0 && ops.GetVideoSize(pc_.context(1), &width, &height)) {
+    if (player::HoldsMovie(pc_.PlayState(1)) && ops.GetVideoSize(pc_.context(1), &width, &height)) {
         resolution = height == 720 ? 3 : height == 1080 ? 5 : 0;
     }
 
@@ -421,14 +421,16 @@ void OpeningSequence::OnCommit() {
     commit.shownCamera = d.windowState().shownCamera;
     commit.framePeriodMs = ops.GetFramePeriod(pc_.active());
     commit.frameCount = ops.GetFrameCount(pc_.active());
-    commit.mainFrames = pc_.PlayState(0) != 0 ? ops.GetFrameCountAlias(pc_.context(0)) : 0;
-    commit.rearFrames = pc_.PlayState(1) != 0 ? ops.GetFrameCountAlias(pc_.context(1)) : 0;
+    commit.mainFrames =
+        player::HoldsMovie(pc_.PlayState(0)) ? ops.GetFrameCountAlias(pc_.context(0)) : 0;
+    commit.rearFrames =
+        player::HoldsMovie(pc_.PlayState(1)) ? ops.GetFrameCountAlias(pc_.context(1)) : 0;
     pc_.ForEachDisplay([&](PlaybackDisplays& disp) { disp.Commit(commit); });
     if (!commit.committed || d.windowState().layout == Layout::Small) {
         d.layouter().RefreshMapWindow();
     }
     pc_.RefreshButtons();
-    if (pc_.PlayState(pc_.activeCamera()) != 2) {
+    if (pc_.PlayState(pc_.activeCamera()) != player::PlayState::Playing) {
         ops.SeekToFrame(pc_.active(), 0);
     }
     c.positionSlider->SetRange(0, static_cast<int>(commit.frameCount));

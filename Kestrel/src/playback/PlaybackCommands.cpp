@@ -122,12 +122,12 @@ ButtonInputs PlaybackCommands::CurrentButtonInputs() {
     const int active = pc_.activeCamera();
     in.playState = pc_.PlayState(active);
     in.speedCode = pc_.context(active).speedCode;
-    in.movieOpen = pc_.PlayState(0) != 0 || pc_.PlayState(1) != 0;
+    in.movieOpen = player::HoldsMovie(pc_.PlayState(0)) || player::HoldsMovie(pc_.PlayState(1));
     in.glAvailable = d.glAvailable();
     in.joinForm = s.joinForm;
     in.mainShown = d.windowState().shownCamera == 0;
-    in.mainValid = s.fileValid[0] && pc_.PlayState(0) != 0;
-    in.rearValid = s.fileValid[1] && pc_.PlayState(1) != 0;
+    in.mainValid = s.fileValid[0] && player::HoldsMovie(pc_.PlayState(0));
+    in.rearValid = s.fileValid[1] && player::HoldsMovie(pc_.PlayState(1));
     in.shownDisplayMode = d.children().views[static_cast<size_t>(active)]->displayMode();
     in.smallLayout = d.windowState().layout == Layout::Small;
     in.sourceKind = pc_.list() != nullptr ? pc_.list()->SourceKind() : 0;
@@ -177,7 +177,8 @@ void PlaybackCommands::StopViewMotion() {
 
 void PlaybackCommands::MarkViewsHolding() {
     KestrelChildren& c = pc_.dlg().children();
-    const bool holds[2] = {pc_.PlayState(0) != 0, pc_.PlayState(1) != 0};
+    const bool holds[2] = {player::HoldsMovie(pc_.PlayState(0)),
+                           player::HoldsMovie(pc_.PlayState(1))};
     for (int camera = 0; camera < 2; ++camera) {
         c.views[static_cast<size_t>(camera)]->SetHoldsMovie(holds[camera], holds[1 - camera]);
     }
@@ -235,7 +236,7 @@ void PlaybackCommands::ExchangeViews(int camera) {
     parked->show();
     d.ApplyLayout();
     c.controller->SetCamera(&d.cameraPort(camera), &d.moment(camera));
-    if (pc_.PlayState(camera) != 0) {
+    if (player::HoldsMovie(pc_.PlayState(camera))) {
         pc_.ops().ReapplyZoomPan(pc_.context(camera));
     }
     shown->show();
@@ -252,11 +253,11 @@ void PlaybackCommands::CameraSwitch() {
     CKestrelDlg& d = pc_.dlg();
     const player::PlayerOps& ops = pc_.ops();
     const int old = d.windowState().shownCamera;
-    const int state = pc_.PlayState(old);
+    const player::PlayState state = pc_.PlayState(old);
     player::PlayerContext& oldCtx = pc_.context(old);
-    const std::int64_t position = state != 0 ? ops.GetPosition(oldCtx) : 0;
+    const std::int64_t position = player::HoldsMovie(state) ? ops.GetPosition(oldCtx) : 0;
     const int next = 1 - old;
-    if (!s.fileValid[static_cast<size_t>(next)] || pc_.PlayState(next) == 0) {
+    if (!s.fileValid[static_cast<size_t>(next)] || !player::HoldsMovie(pc_.PlayState(next))) {
         return;
     }
     player::PlayerContext& newCtx = pc_.context(next);
@@ -264,7 +265,7 @@ void PlaybackCommands::CameraSwitch() {
     const std::int64_t target =
         std::max<std::int64_t>(0, CameraSwitchTarget(position, ops.GetFrameCount(newCtx), margin));
 
-    const bool newPlaying = pc_.PlayState(next) == 2;
+    const bool newPlaying = pc_.PlayState(next) == player::PlayState::Playing;
     if (newPlaying) {
         ops.Pause(newCtx);
     }
@@ -279,7 +280,7 @@ void PlaybackCommands::CameraSwitch() {
         [&](PlaybackDisplays& disp) { disp.SelectCamera(next, mainFrames, rearFrames); });
 
     switch (state) {
-    case 1:
+    case player::PlayState::Stopped:
         ops.Play(newCtx);
         ops.Stop(newCtx);
         ops.SeekToFrame(newCtx, 0);
@@ -287,11 +288,11 @@ void PlaybackCommands::CameraSwitch() {
         afterWait_ = [this, old] { FinishCameraSwitch(old); };
         switchWait_.start();
         return;
-    case 2:
+    case player::PlayState::Playing:
         ops.Play(newCtx);
         pc_.transport().FrameSeek(next, target);
         break;
-    case 3:
+    case player::PlayState::Paused:
         ops.Play(newCtx);
         ops.Pause(newCtx);
         ops.SeekToFrame(newCtx, target);
@@ -306,7 +307,7 @@ void PlaybackCommands::CameraSwitch() {
 }
 
 void PlaybackCommands::FinishCameraSwitch(int oldCamera) {
-    if (pc_.PlayState(oldCamera) == 2) {
+    if (pc_.PlayState(oldCamera) == player::PlayState::Playing) {
         pc_.ops().Pause(pc_.context(oldCamera));
     }
     pc_.dlg().children().controller->EnableForDisplayMode(
@@ -325,7 +326,7 @@ void PlaybackCommands::DisplayModeSwitch() {
     // picture again; the layout then places it (the panorama is wider).
     c.views[0]->SetDisplayMode(mode);
     d.ApplyLayout();
-    const bool holds = pc_.PlayState(0) != 0;
+    const bool holds = player::HoldsMovie(pc_.PlayState(0));
     if (holds && d.windowState().keepAspect) {
         pc_.ops().SetKeepAspect(pc_.context(0), 1);
     }
@@ -340,7 +341,7 @@ void PlaybackCommands::Flip(int camera) {
     CMovieStatic* view = c.views[static_cast<size_t>(camera)];
     player::PlayerContext& ctx = pc_.context(camera);
     int flipped = 0;
-    if (pc_.PlayState(camera) != 0) {
+    if (player::HoldsMovie(pc_.PlayState(camera))) {
         flipped = pc_.ops().ToggleFlip(ctx);
         pc_.ops().Repaint(ctx);
     }

@@ -31,9 +31,9 @@ const player::PlayerOps& PlaybackCoordinator::ops() const {
     return d_.ops();
 }
 
-int PlaybackCoordinator::PlayState(int camera) {
+player::PlayState PlaybackCoordinator::PlayState(int camera) {
     const player::PlayerContext& ctx = context(camera);
-    return ctx.initialized ? ctx.playState.load() : 0;
+    return ctx.initialized ? ctx.playState.load() : player::PlayState::Closed;
 }
 
 std::recursive_mutex& PlaybackCoordinator::ListLock() {

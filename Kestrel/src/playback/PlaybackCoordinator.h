@@ -67,7 +67,7 @@ public:
     player::PlayerContext& active() { return context(activeCamera()); }
     const player::PlayerOps& ops() const;
     // Play state of a context (0 when it is not open).
-    int PlayState(int camera);
+    player::PlayState PlayState(int camera);
     // Rows of the displayed list (0 without a list).
     int ListCount() const;
     bool IndexValid(int index) const { return index >= 0 && index < ListCount(); }

@@ -5,6 +5,8 @@
 // position update, on the user-interface thread.
 #pragma once
 
+#include <player/PlayState.h>
+
 #include <playcore/AccelSample.h>
 #include <playcore/CalendarTime.h>
 #include <playcore/GpsSample.h>
@@ -70,8 +72,8 @@ public:
     // channel is drawn, below (above) `target`; false when none. Called under
     // the map-data lock. Displays without an event list return false.
     virtual bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) = 0;
-    // Play state for the map's pause/stop markers: 1 stop, 2 play, 3 pause.
-    virtual void SetPlayState(int state) = 0;
+    // Play state for the map's pause/stop markers.
+    virtual void SetPlayState(player::PlayState state) = 0;
     // The camera shown changed (camera switch), with the frame counts of
     // both contexts' recordings (GetFrameCountAlias; 0 for none).
     virtual void SelectCamera(int, std::int64_t, std::int64_t) {}

@@ -74,10 +74,10 @@ std::array<bool, kButtonCount> ComputeButtonStates(const ButtonInputs& in) {
     const bool first = in.current == 0;
     const bool last = in.current + 1 == in.listCount;
     switch (in.playState) {
-    case 0:
-    case 1:
-    case 3:
-        on[0] = in.playState == 3;
+    case player::PlayState::Closed:
+    case player::PlayState::Stopped:
+    case player::PlayState::Paused:
+        on[0] = in.playState == player::PlayState::Paused;
         on[1] = !single && !first;
         on[2] = in.movieOpen;
         on[3] = false;

@@ -3,6 +3,8 @@
 // switch target, the display-mode cycle and the button-state table.
 #pragma once
 
+#include <player/PlayState.h>
+
 #include <QString>
 
 #include <array>
@@ -38,7 +40,7 @@ int NextDisplayMode(int mode, bool glAvailable);
 struct ButtonInputs {
     int listCount = 0;
     int current = -1;
-    int playState = 0; // of the active context; 0 when not open
+    player::PlayState playState = player::PlayState::Closed; // of the active context
     int speedCode = 1;
     bool movieOpen = false; // the main or the rear context holds a movie
     bool glAvailable = true;

@@ -3,6 +3,8 @@
 // coordinator, user-interface thread only unless a member says otherwise).
 #pragma once
 
+#include <player/PlayState.h>
+
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -38,7 +40,7 @@ struct PlaybackState {
     int volume = 65535;
     int ramp = 0;
     std::int64_t seekTarget = -1;
-    int sliderMemory = 0;
+    player::PlayState sliderMemory = player::PlayState::Closed;
     bool sliderThumbPress = false;
     // Commands.
     bool csvAvailable = false;

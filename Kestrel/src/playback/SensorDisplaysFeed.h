@@ -23,7 +23,7 @@ public:
     void SetSpeedCode(int speedCode) override;
     bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) override;
     // The play-state markers are the map's.
-    void SetPlayState(int) override {}
+    void SetPlayState(player::PlayState) override {}
     void SelectCamera(int camera, std::int64_t mainFrames, std::int64_t rearFrames) override;
 
 private:

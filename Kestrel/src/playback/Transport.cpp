@@ -47,7 +47,7 @@ Transport::Transport(PlaybackCoordinator& pc) : pc_(pc) {
     QObject::connect(&wakeTimer_, &QTimer::timeout, [this] {
         pc_.dlg().update();
         for (int camera = 0; camera < 2; ++camera) {
-            if (pc_.PlayState(camera) != 0) {
+            if (player::HoldsMovie(pc_.PlayState(camera))) {
                 pc_.ops().Repaint(pc_.context(camera));
             }
         }
@@ -58,7 +58,7 @@ Transport::Transport(PlaybackCoordinator& pc) : pc_(pc) {
     pauseTimer_.setInterval(100);
     QObject::connect(&pauseTimer_, &QTimer::timeout, [this] {
         pc_.ops().Pause(pc_.active());
-        SetPlayStateForMap(3);
+        SetPlayStateForMap(player::PlayState::Paused);
         UpdateSpeedLabel();
         SetPlayButton(false);
         pc_.RefreshButtons();
@@ -74,7 +74,7 @@ void Transport::PlayPause() {
     if (!s.movieLoaded || pauseTimer_.isActive()) {
         return;
     }
-    if (pc_.PlayState(pc_.activeCamera()) == 2) {
+    if (pc_.PlayState(pc_.activeCamera()) == player::PlayState::Playing) {
         if (NearEndGuard()) {
             return;
         }
@@ -84,7 +84,7 @@ void Transport::PlayPause() {
             return;
         }
         pc_.ops().Pause(pc_.active());
-        SetPlayStateForMap(3);
+        SetPlayStateForMap(player::PlayState::Paused);
         UpdateSpeedLabel();
         SetPlayButton(false);
         pc_.RefreshButtons();
@@ -100,7 +100,7 @@ void Transport::StartPlaying() {
     if (started == 0) {
         pc_.state().autoPlay = true; // the topology is not ready yet
     }
-    SetPlayStateForMap(2);
+    SetPlayStateForMap(player::PlayState::Playing);
     SetPlayButton(started != 0);
     UpdateSpeedLabel();
     pc_.RefreshButtons();
@@ -131,7 +131,7 @@ void Transport::ToStart() {
     UpdateSpeedLabel();
     pc_.ops().SeekToFrame(pc_.active(), 0);
     PositionUpdate(0);
-    SetPlayStateForMap(1);
+    SetPlayStateForMap(player::PlayState::Stopped);
     pc_.ops().Stop(pc_.active());
     SetPlayButton(false);
     pc_.RefreshButtons();
@@ -353,7 +353,7 @@ bool Transport::EventJump(bool previous, std::int64_t target) {
         return false;
     }
     FrameSeek(2, frame);
-    if (pc_.PlayState(pc_.activeCamera()) == 1) {
+    if (pc_.PlayState(pc_.activeCamera()) == player::PlayState::Stopped) {
         pc_.ops().Pause(pc_.active());
     }
     pc_.RefreshButtons();
@@ -367,8 +367,8 @@ void Transport::StepTo(std::int64_t frame) {
 
 void Transport::FrameSeek(int selector, std::int64_t f) {
     const int camera = selector == 2 ? pc_.activeCamera() : selector;
-    const int state = pc_.PlayState(camera);
-    if (state == 0) {
+    const player::PlayState state = pc_.PlayState(camera);
+    if (state == player::PlayState::Closed) {
         return;
     }
     CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
@@ -379,11 +379,11 @@ void Transport::FrameSeek(int selector, std::int64_t f) {
     std::int64_t shown = std::min(f, length - 1);
     shown = std::max<std::int64_t>(shown, slider->minimum());
     const int margin = EndMargin(pc_.active().framePeriod, speed);
-    if (state == 2) {
+    if (state == player::PlayState::Playing) {
         pc_.ops().Pause(pc_.context(camera));
     }
     for (int i = 0; i < 2; ++i) {
-        if (pc_.PlayState(i) == 0) {
+        if (!player::HoldsMovie(pc_.PlayState(i))) {
             continue;
         }
         const std::int64_t to =
@@ -393,7 +393,7 @@ void Transport::FrameSeek(int selector, std::int64_t f) {
         }
     }
     PositionUpdate(shown);
-    if (state == 2) {
+    if (state == player::PlayState::Playing) {
         pc_.ops().Play(pc_.context(camera));
     }
 }
@@ -404,15 +404,15 @@ void Transport::FrameSeek(int selector, std::int64_t f) {
 void Transport::StopPlayback() {
     player::PlayerContext& active = pc_.active();
     std::lock_guard lock(pc_.ListLock());
-    if (pc_.PlayState(pc_.activeCamera()) != 0) {
-        if (pc_.PlayState(pc_.activeCamera()) != 3) {
+    if (player::HoldsMovie(pc_.PlayState(pc_.activeCamera()))) {
+        if (pc_.PlayState(pc_.activeCamera()) != player::PlayState::Paused) {
             pc_.ops().Pause(active);
         }
         pc_.ops().Stop(active);
     }
     pauseTimer_.stop();
     fadeTimer_.stop();
-    SetPlayStateForMap(1);
+    SetPlayStateForMap(player::PlayState::Stopped);
 }
 
 void Transport::ResetToNormalSpeed() {
@@ -437,7 +437,7 @@ void Transport::UpdateSpeedLabel() {
     pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetSpeedCode(code); });
 }
 
-void Transport::SetPlayStateForMap(int state) {
+void Transport::SetPlayStateForMap(player::PlayState state) {
     pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPlayState(state); });
 }
 

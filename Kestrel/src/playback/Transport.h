@@ -8,6 +8,8 @@
 // of the source and the step-mode messages.
 #pragma once
 
+#include <player/PlayState.h>
+
 #include <QTimer>
 
 #include <cstdint>
@@ -65,7 +67,7 @@ public:
     void ResetToNormalSpeed();
     void SetPlayButton(bool playing);
     void UpdateSpeedLabel();
-    void SetPlayStateForMap(int state);
+    void SetPlayStateForMap(player::PlayState state);
 
     void PositionUpdate(std::int64_t frame);
     // The position display alone: slider thumb and displays without samples.

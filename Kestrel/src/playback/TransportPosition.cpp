@@ -27,7 +27,7 @@ void Transport::SliderPress(int sliderId, int position) {
     CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
     pc_.ops().SetVolume(pc_.active(), 0);
     s.sliderMemory = pc_.PlayState(pc_.activeCamera());
-    if (s.sliderMemory != 3) {
+    if (s.sliderMemory != player::PlayState::Paused) {
         pc_.ops().Pause(pc_.active());
     }
     s.sliderThumbPress = !slider->pressOffThumb();
@@ -72,7 +72,7 @@ void Transport::SliderSeek(int position) {
     const std::int64_t target =
         std::min<std::int64_t>(position, pc_.ops().GetFrameCount(active) - 2 * margin);
     FrameSeek(2, std::max<std::int64_t>(target, 0));
-    if (s.sliderMemory == 2) {
+    if (s.sliderMemory == player::PlayState::Playing) {
         pc_.ops().Play(active);
     }
     pc_.RefreshButtons();
@@ -121,8 +121,8 @@ bool Transport::NearEndGuard() {
     if (!s.movieLoaded) {
         return false;
     }
-    const int state = pc_.PlayState(pc_.activeCamera());
-    if (state == 1 || state == 3) {
+    const player::PlayState state = pc_.PlayState(pc_.activeCamera());
+    if (player::IsAtRest(state)) {
         return false;
     }
     player::PlayerContext& active = pc_.active();
@@ -143,11 +143,11 @@ bool Transport::NearEndGuard() {
 
 void Transport::OnPositionTimer() {
     PlaybackState& s = pc_.state();
-    const int state = pc_.PlayState(pc_.activeCamera());
-    if (state == 0) {
+    const player::PlayState state = pc_.PlayState(pc_.activeCamera());
+    if (state == player::PlayState::Closed) {
         return;
     }
-    if (state == 1 || state == 3) {
+    if (player::IsAtRest(state)) {
         SetPlayStateForMap(state);
         return;
     }

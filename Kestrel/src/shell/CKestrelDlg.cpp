@@ -405,14 +405,15 @@ namespace {
 // Runs a rearrangement with the camera paused, then returns it to playing or
 // stopped as it was.
 template <typename F> void WithPlaybackPaused(CameraPort& camera, F rearrange) {
-    const int state = camera.HoldsMovie() ? camera.PlayState() : 0;
-    if (state == 1 || state == 2) {
+    using player::PlayState;
+    const PlayState state = camera.HoldsMovie() ? camera.PlayState() : PlayState::Closed;
+    if (state == PlayState::Stopped || state == PlayState::Playing) {
         camera.Pause();
     }
     rearrange();
-    if (state == 2) {
+    if (state == PlayState::Playing) {
         camera.Play();
-    } else if (state == 1) {
+    } else if (state == PlayState::Stopped) {
         camera.Stop();
     }
 }

@@ -111,7 +111,7 @@ void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
     const WindowState& s = p_.state;
     const CameraPort& active = p_.players.cameraPort(s.shownCamera);
     MovieMenuState ms;
-    ms.playState = active.HoldsMovie() ? active.PlayState() : 0;
+    ms.playState = active.HoldsMovie() ? active.PlayState() : player::PlayState::Closed;
     ms.speedCode = active.SpeedCode();
     ms.largeLayout = s.layout == Layout::Large;
     ms.fullScreen = s.fullScreen;
@@ -145,7 +145,7 @@ void KestrelCommands::DoubleClick(int camera) {
     gate.shownViewEnlarged = shown->enlarge();
     PlaybackCoordinator& pc = p_.playback;
     gate.listCount = pc.ListCount();
-    if (pc.PlayState(pc.activeCamera()) != 0) {
+    if (player::HoldsMovie(pc.PlayState(pc.activeCamera()))) {
         gate.position = pc.ops().GetPosition(pc.active());
         gate.frameCount = pc.ops().GetFrameCount(pc.active());
     }

@@ -51,9 +51,9 @@ void StepKey(CKestrelDlg& dlg, bool forward) {
     if (!dlg.movieLoaded() || dlg.waitState() || dlg.toolRunning()) {
         return;
     }
-    const int state = pc.PlayState(pc.activeCamera());
-    const bool playing = state == 2;
-    if (state != 2 && state != 3) {
+    const player::PlayState state = pc.PlayState(pc.activeCamera());
+    const bool playing = state == player::PlayState::Playing;
+    if (!playing && state != player::PlayState::Paused) {
         return;
     }
     if (playing && pc.transport().NearEndGuard()) {

@@ -105,7 +105,7 @@ bool ClipCommand::Start() {
         return false;
     }
     // The range is around the picture on screen: a playing movie stops there.
-    if (pc.PlayState(pc.activeCamera()) == 2) {
+    if (pc.PlayState(pc.activeCamera()) == player::PlayState::Playing) {
         pc.transport().PlayPause();
     }
     const player::PlayerOps& ops = pc.ops();
@@ -113,10 +113,10 @@ bool ClipCommand::Start() {
     const double positionSec =
         static_cast<double>(ops.GetPosition(active)) * ops.GetFramePeriod(active) / 1000.0;
     // A camera whose file did not open as a movie is not offered.
-    const bool hasMain =
-        !recording->mainPath.empty() && pc.state().fileValid[0] && pc.PlayState(0) != 0;
-    const bool hasRear =
-        !recording->rearPath.empty() && pc.state().fileValid[1] && pc.PlayState(1) != 0;
+    const bool hasMain = !recording->mainPath.empty() && pc.state().fileValid[0] &&
+                         player::HoldsMovie(pc.PlayState(0));
+    const bool hasRear = !recording->rearPath.empty() && pc.state().fileValid[1] &&
+                         player::HoldsMovie(pc.PlayState(1));
     if (!hasMain && !hasRear) {
         return false;
     }

@@ -104,7 +104,7 @@ void SnapshotCommand::Run() {
     }
     const UiResources& ui = p_.ui;
     // A playing movie (play state 2) is paused for the still.
-    if (pc.PlayState(pc.activeCamera()) == 2) {
+    if (pc.PlayState(pc.activeCamera()) == player::PlayState::Playing) {
         pc.transport().PlayPause();
     }
     pc.DisableAllButtons();
@@ -153,7 +153,7 @@ void SnapshotCommand::Run() {
             const std::string paths[2] = {mainPath, RearSnapshotPath(mainPath)};
             for (int camera = 0; camera < 2; ++camera) {
                 player::PlayerContext& context = pc.context(camera);
-                if (!context.initialized || pc.PlayState(camera) == 0) {
+                if (!context.initialized || !player::HoldsMovie(pc.PlayState(camera))) {
                     continue;
                 }
                 std::string why;

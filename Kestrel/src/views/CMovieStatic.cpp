@@ -68,7 +68,7 @@ void CMovieStatic::SetDisplayMode(int mode) {
     port_->SetDisplayMode(mode);
     RefreshViewParameters();
     // Playing, the next picture shows the new mode; a still one is drawn again.
-    if (port_->PlayState() != 2) {
+    if (port_->PlayState() != player::PlayState::Playing) {
         port_->Repaint();
     }
 }
@@ -120,7 +120,7 @@ void CMovieStatic::ApplyZoom(float zoom, QPoint point, bool fullScreen) {
     port_->EndDrag();
     // A step about the view's centre turns nothing, which draws nothing new:
     // a still picture is drawn again at the new zoom.
-    if (port_->HoldsMovie() && port_->PlayState() != 2) {
+    if (port_->HoldsMovie() && port_->PlayState() != player::PlayState::Playing) {
         port_->Repaint();
     }
 }
@@ -212,7 +212,7 @@ void CMovieStatic::paintEvent(QPaintEvent*) {
     const QRect area = rect();
     bool idle = true;
     if (!covered_ && holdsMovie_ && port_ != nullptr) {
-        if (port_->PlayState() == 2) {
+        if (port_->PlayState() == player::PlayState::Playing) {
             idle = false; // the presenter draws
         } else if (camera_ == 1 || glAvailable_) {
             port_->Repaint();

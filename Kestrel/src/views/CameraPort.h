@@ -14,6 +14,7 @@
 #pragma once
 
 #include <player/CMoment.h>
+#include <player/PlayState.h>
 
 namespace kestrel {
 
@@ -34,8 +35,7 @@ public:
     virtual ~CameraPort() = default;
 
     virtual bool HoldsMovie() const = 0;
-    // 0 closed, 1 stopped, 2 playing, 3 paused.
-    virtual int PlayState() const = 0;
+    virtual player::PlayState PlayState() const = 0;
     // -4, -2, 1, 2, 4 (1 normal speed).
     virtual int SpeedCode() const = 0;
     // Turns the view by a pixel movement, keeping only its larger axis (equal
@@ -67,7 +67,7 @@ public:
 class NoMovieCamera final : public CameraPort {
 public:
     bool HoldsMovie() const override { return false; }
-    int PlayState() const override { return 0; }
+    player::PlayState PlayState() const override { return player::PlayState::Closed; }
     int SpeedCode() const override { return 1; }
     bool DragBy(int, int) override { return false; }
     void EndDrag() override {}

@@ -42,19 +42,20 @@ void AddTail(std::vector<MovieMenuItem>& items, const MovieMenuState& s) {
 std::vector<MovieMenuItem> BuildMovieMenu(const MovieMenuState& s) {
     std::vector<MovieMenuItem> items;
     switch (s.playState) {
-    case 0:
+    case player::PlayState::Closed:
         if (!s.largeLayout) {
             items.push_back(Item(CmdBrowse, 84));
         }
         return items;
-    case 1:
+    case player::PlayState::Stopped:
         items.push_back(Item(CmdPlayPause, 86));
         items.push_back(Separator());
         AddViewItems(items, s);
         AddTail(items, s);
         return items;
-    default: {
-        const bool playing = s.playState == 2;
+    case player::PlayState::Playing:
+    case player::PlayState::Paused: {
+        const bool playing = s.playState == player::PlayState::Playing;
         items.push_back(Item(CmdPlayPause, playing ? 85 : 86));
         items.push_back(Item(CmdStop, 90));
         items.push_back(Item(CmdFast, 82, playing && s.speedCode < 4));
@@ -65,6 +66,7 @@ std::vector<MovieMenuItem> BuildMovieMenu(const MovieMenuState& s) {
         return items;
     }
     }
+    return items;
 }
 
 } // namespace kestrel

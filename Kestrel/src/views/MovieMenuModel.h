@@ -3,6 +3,8 @@
 // checked without showing a menu.
 #pragma once
 
+#include <player/PlayState.h>
+
 #include <vector>
 
 namespace kestrel {
@@ -33,7 +35,7 @@ struct MovieMenuItem {
 };
 
 struct MovieMenuState {
-    int playState = 0; // of the active context: 0 none, 1 stopped, 2 playing, 3 paused
+    player::PlayState playState = player::PlayState::Closed; // of the active context
     int speedCode = 1;
     bool largeLayout = false;
     bool fullScreen = false;

@@ -19,6 +19,7 @@
 // takes an earlier one; the session's threads never take the context lock.
 #pragma once
 
+#include "player/PlayState.h"
 #include "player/ViewState.h"
 
 #include "playcore/SensorSlot.h"
@@ -69,9 +70,9 @@ struct PlayerContext {
     // Set by Init (UI thread, context lock); read under the context lock and
     // by the step thread, which Init never overlaps.
     CVideoWindow* videoWindow = nullptr;
-    // 0 closed, 1 stopped, 2 playing, 3 paused. Written by the operations
-    // under the context lock; atomic because the step thread polls it.
-    std::atomic<int> playState{0};
+    // Written by the operations under the context lock; atomic because the
+    // step thread polls it.
+    std::atomic<PlayState> playState{PlayState::Closed};
 
     // The open movie: context lock. Written by Open and Close, read by the
     // other operations. `frameCount` is the one frame count of the open

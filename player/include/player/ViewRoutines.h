@@ -7,6 +7,7 @@
 #pragma once
 
 #include "player/CMoment.h"
+#include "player/PlayState.h"
 
 #include <functional>
 
@@ -21,8 +22,7 @@ public:
     virtual bool Usable() const = 0;
     virtual int Drag(float h, float v, float zoom) = 0;
     virtual void EndDrag() = 0;
-    // 0 closed, 1 stopped, 2 playing, 3 paused.
-    virtual int PlayState() const = 0;
+    virtual player::PlayState PlayState() const = 0;
     virtual void Repaint() = 0;
     virtual void SetAspect(int width, int height) = 0;
     virtual void SetKeepAspect(bool keep) = 0;

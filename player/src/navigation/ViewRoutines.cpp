@@ -42,8 +42,7 @@ bool DragView(ViewContext& ctx, CMoment& moment, float zoom, int clientHeight, b
         }
     }
     if (usable && moved) {
-        const int state = ctx.PlayState();
-        if (state == 1 || state == 3) {
+        if (IsAtRest(ctx.PlayState())) {
             ctx.Repaint(); // a still frame is drawn again with the new view
         }
     }

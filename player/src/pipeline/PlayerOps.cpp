@@ -117,7 +117,7 @@ bool Init(PlayerContext& ctx, CVideoWindow* window, const QString& fontFace) {
     if (window != nullptr) {
         window->SetResizeHandler([&ctx] { RefitDestination(ctx); });
     }
-    ctx.playState = 0;
+    ctx.playState = PlayState::Closed;
     ctx.speedCode = 1;
     ctx.zoom.panX = ctx.zoom.panY = 0;
     ctx.step.value = 0.0f;
@@ -170,7 +170,7 @@ bool Open(PlayerContext& ctx, const std::string& path) {
     ctx.reverseCapable = 0;
     ctx.bitRate = static_cast<float>(static_cast<double>(probe.mdatSize) * 8.0 * 1000.0 /
                                      (static_cast<double>(frames) * ctx.framePeriod));
-    ctx.playState = 1;
+    ctx.playState = PlayState::Stopped;
     return true;
 }
 
@@ -184,7 +184,7 @@ int Close(PlayerContext& ctx) {
         ctx.renderer.reset();
     }
     ctx.frameCount = 0;
-    ctx.playState = 0;
+    ctx.playState = PlayState::Closed;
     return 1;
 }
 
@@ -214,9 +214,9 @@ int Play(PlayerContext& ctx) {
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    if (ctx.playState != 2) {
+    if (ctx.playState != PlayState::Playing) {
         ctx.renderer->Start();
-        ctx.playState = 2;
+        ctx.playState = PlayState::Playing;
     }
     return 1;
 }
@@ -226,7 +226,7 @@ int PlayFromFrame(PlayerContext& ctx, int64_t frame) {
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    if (ctx.playState == 2) {
+    if (ctx.playState == PlayState::Playing) {
         ctx.renderer->StartAt(playcore::FrameStartTicks(frame, ctx.framePeriod), false);
     }
     return 1;
@@ -237,11 +237,11 @@ int Pause(PlayerContext& ctx) {
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    if (ctx.playState != 3) {
+    if (ctx.playState != PlayState::Paused) {
         if (ctx.renderer->GetState() == CPlayer::StateStarted) {
             ctx.renderer->Pause();
         }
-        ctx.playState = 3;
+        ctx.playState = PlayState::Paused;
     }
     return 1;
 }
@@ -251,12 +251,12 @@ int Stop(PlayerContext& ctx) {
     if (!DisplayReady(ctx)) {
         return 0;
     }
-    if (ctx.playState != 1) {
+    if (ctx.playState != PlayState::Stopped) {
         // The session only pauses; the play state tells stop from pause.
         if (ctx.renderer->GetState() == CPlayer::StateStarted) {
             ctx.renderer->Pause();
         }
-        ctx.playState = 1;
+        ctx.playState = PlayState::Stopped;
     }
     return 1;
 }
@@ -330,8 +330,7 @@ bool SetKeepAspect(PlayerContext& ctx, int keep) {
         ok = ApplyZoom(ctx) || ctx.zoom.zoom == 0.0f;
         ctx.renderer->Presenter()->SetAspectRatioMode(keep == 1 ? 1 : 0);
     }
-    const int state = ctx.playState;
-    if (state < 1 || state > 3) {
+    if (!HoldsMovie(ctx.playState)) {
         ApplyVolume(ctx);
     }
     return ok;

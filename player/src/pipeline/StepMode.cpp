@@ -55,7 +55,7 @@ bool SetStepMode(PlayerContext& ctx, float value) {
                     }
                 }
                 due = Clock::now() + std::chrono::seconds(1);
-                if (c->playState.load() == 3) {
+                if (c->playState.load() == PlayState::Paused) {
                     continue; // paused: this second's frame is not announced
                 }
                 const int64_t frame = c->step.counter.load();

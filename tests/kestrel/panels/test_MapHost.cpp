@@ -362,7 +362,7 @@ TEST(MapHost, EventMarkerClickArrivesAsASeekRequest) {
     // leaves it alone.
     const int ipos = rig.Eval(QStringLiteral("cplist.markers[0].ipos")).toInt();
     rig.wrap->SetCurrentFrame(ipos < 291 ? ipos + 291 : ipos - 291);
-    rig.wrap->SetPlayState(1);
+    rig.wrap->SetPlayState(player::PlayState::Paused);
     rig.wrap->RunScript(map::MoveMarker());
     QTest::qWait(1500); // the pan, and a refresh that copies "pause" into the page
     const QJsonObject box =
@@ -494,15 +494,15 @@ TEST(MapHost, WrapAnswersThePageWithoutAView) {
     EXPECT_FALSE(wrap.RunScript(map::MoveMarker()));
 
     wrap.SetPosition(35.5, -139.25);
-    wrap.SetPlayState(1);
+    wrap.SetPlayState(player::PlayState::Paused);
     QVariantMap m = wrap.JS2C_SetSend();
     EXPECT_EQ(m[QStringLiteral("val_command")], QStringLiteral("update"));
     EXPECT_EQ(m[QStringLiteral("map_lat")], QStringLiteral("35.500000"));
     EXPECT_EQ(m[QStringLiteral("map_lng")], QStringLiteral("-139.250000"));
     EXPECT_EQ(m[QStringLiteral("map_status")], QStringLiteral("pause"));
-    wrap.SetPlayState(2);
+    wrap.SetPlayState(player::PlayState::Stopped);
     EXPECT_EQ(wrap.JS2C_SetSend()[QStringLiteral("map_status")], QStringLiteral("stop"));
-    wrap.SetPlayState(0);
+    wrap.SetPlayState(player::PlayState::Playing);
     EXPECT_EQ(wrap.JS2C_SetSend()[QStringLiteral("map_status")], QString());
 
     wrap.JS2C_OnClickCrashPoint(0, 2, 321, 1, 35.0, 139.0, 40.0, 0.0);

@@ -168,7 +168,7 @@ public:
         }
         return false;
     }
-    void SetPlayState(int state) override { playState = state; }
+    void SetPlayState(player::PlayState state) override { playState = state; }
 
     int resets = 0;
     int releases = 0;
@@ -182,7 +182,7 @@ public:
     int positions = 0;
     QString label;
     std::vector<std::int64_t> events;
-    int playState = 0;
+    player::PlayState playState = player::PlayState::Closed;
 };
 
 using testsupport::WaitFor;
@@ -307,7 +307,9 @@ protected:
     }
 
     PlaybackState& state() { return dlg_->playback().state(); }
-    int playState() { return dlg_->playback().PlayState(dlg_->playback().activeCamera()); }
+    player::PlayState playState() {
+        return dlg_->playback().PlayState(dlg_->playback().activeCamera());
+    }
     bool ButtonEnabled(int index) {
         return dlg_->children().bottomButtons[static_cast<size_t>(index)]->isEnabled();
     }

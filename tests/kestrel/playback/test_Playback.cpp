@@ -32,7 +32,7 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
     // Selected by the list (not the user): opened, stopped at frame 0.
     ASSERT_TRUE(OpenRow(0));
     EXPECT_TRUE(state().movieLoaded);
-    EXPECT_EQ(playState(), 1);
+    EXPECT_EQ(playState(), player::PlayState::Stopped);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == 0; }));
     RunFor(300);
     EXPECT_EQ(ShownFrame(dlg), 0);
@@ -45,7 +45,7 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
 
     // Play: the frame code and the slider advance; the button turns to pause.
     Command(CmdPlayPause);
-    EXPECT_EQ(playState(), 2);
+    EXPECT_EQ(playState(), player::PlayState::Playing);
     EXPECT_EQ(dlg.children().bottomButtons[BtnPlay]->bitmap(), 147);
     ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 15; }));
     EXPECT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 10; }));
@@ -53,7 +53,7 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
 
     // Pause holds the picture.
     Command(CmdPlayPause);
-    EXPECT_EQ(playState(), 3);
+    EXPECT_EQ(playState(), player::PlayState::Paused);
     RunFor(150);
     const int held = ShownFrame(dlg);
     RunFor(400);
@@ -73,11 +73,11 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
     // Pausing from another speed returns to normal speed first, 100 ms later.
     Command(CmdPlayPause);
     EXPECT_EQ(dlg.context(0).speedCode, 1);
-    EXPECT_TRUE(WaitFor([&] { return playState() == 3; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return playState() == player::PlayState::Paused; }, 1000));
 
     // To the start: frame 0, stopped.
     Command(CmdStop);
-    EXPECT_EQ(playState(), 1);
+    EXPECT_EQ(playState(), player::PlayState::Stopped);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == 0; }));
     EXPECT_EQ(dlg.children().positionSlider->pos(), 0);
     EXPECT_EQ(displays_.committed.size(), 1u) << "still the first recording";
@@ -148,7 +148,7 @@ TEST_F(Playback, ContinuousPlaybackSkipsABrokenRecording) {
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() >= 2; }, 20000));
     EXPECT_EQ(displays_.committed[1], "c_M.MP4");
     EXPECT_EQ(state().currentIndex, 2);
-    EXPECT_TRUE(WaitFor([&] { return playState() == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return playState() == player::PlayState::Playing; }));
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(Playback, CameraSwitchContinuesWithinTheNewMoviesMargin) {
     Command(CmdCameraSwitch);
     EXPECT_EQ(dlg.windowState().shownCamera, 1);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == 0; }));
-    EXPECT_EQ(playState(), 1);
+    EXPECT_EQ(playState(), player::PlayState::Stopped);
     RunFor(600); // the switch's wait for the new camera's picture
     Command(CmdCameraSwitch);
     EXPECT_EQ(dlg.windowState().shownCamera, 0);
@@ -188,22 +188,22 @@ TEST_F(Playback, CameraSwitchContinuesWithinTheNewMoviesMargin) {
     const int target = static_cast<int>(rearFrames) - 40;
     Command(CmdPlayPause);
     Command(CmdPlayPause);
-    ASSERT_EQ(playState(), 3);
+    ASSERT_EQ(playState(), player::PlayState::Paused);
     dlg.playback().transport().FrameSeek(2, 1000);
     ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) == OnScreen(1000); }));
     Command(CmdCameraSwitch);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == OnScreen(target); })) << ShownFrame(dlg);
-    EXPECT_EQ(dlg.context(1).playState.load(), 3);
+    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Paused);
     RunFor(600);
 
     // Playing: the new camera plays on from there and the old one pauses.
     Command(CmdCameraSwitch); // back to the main camera, at the same frame
     RunFor(600);
     Command(CmdPlayPause);
-    ASSERT_EQ(playState(), 2);
+    ASSERT_EQ(playState(), player::PlayState::Playing);
     Command(CmdCameraSwitch);
-    EXPECT_EQ(dlg.context(1).playState.load(), 2);
-    EXPECT_EQ(dlg.context(0).playState.load(), 3);
+    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Playing);
+    EXPECT_EQ(dlg.context(0).playState.load(), player::PlayState::Paused);
     EXPECT_TRUE(WaitFor([&] {
         const int f = ShownFrame(dlg);
         return f >= OnScreen(target) && f < OnScreen(target) + 20;
@@ -229,7 +229,8 @@ TEST_F(Playback, NearTheEndTheGuardedCommandsAreRefused) {
     EXPECT_EQ(dlg.children().views[0]->displayMode(), mode);
     // The movie ends on its own and the next one opens with the guard released.
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() == 2; }));
-    EXPECT_TRUE(WaitFor([&] { return playState() == 2 && !state().guardDisabled; }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return playState() == player::PlayState::Playing && !state().guardDisabled; }));
     EXPECT_TRUE(dlg.children().positionSlider->sliderEnabled());
 }
 
@@ -283,32 +284,52 @@ TEST(PlaybackRules, ButtonStatesByPlayStateAndSource) {
         {"empty list", [](ButtonInputs& i) { i.listCount = 0; }, "000000000000010100"},
         {"empty list, csv", [](ButtonInputs& i) { i.listCount = 0, i.csvAvailable = true; },
          "000000000000010110"},
-        {"stopped", [](ButtonInputs& i) { i.playState = 1; }, "011001111110111101"},
-        {"paused", [](ButtonInputs& i) { i.playState = 3; }, "111001111110111101"},
-        {"closed", [](ButtonInputs& i) { i.playState = 0, i.movieOpen = false; },
+        {"stopped", [](ButtonInputs& i) { i.playState = player::PlayState::Stopped; },
+         "011001111110111101"},
+        {"paused", [](ButtonInputs& i) { i.playState = player::PlayState::Paused; },
+         "111001111110111101"},
+        {"closed",
+         [](ButtonInputs& i) { i.playState = player::PlayState::Closed, i.movieOpen = false; },
          "010001010110111101"},
-        {"playing", [](ButtonInputs& i) { i.playState = 2; }, "111111111110111101"},
+        {"playing", [](ButtonInputs& i) { i.playState = player::PlayState::Playing; },
+         "111111111110111101"},
         {"playing x4 on the last row",
-         [](ButtonInputs& i) { i.playState = 2, i.speedCode = 4, i.current = 2; },
+         [](ButtonInputs& i) {
+             i.playState = player::PlayState::Playing, i.speedCode = 4, i.current = 2;
+         },
          "111100111110111101"},
         {"playing x0.5 on the first row",
-         [](ButtonInputs& i) { i.playState = 2, i.speedCode = -2, i.current = 0; },
+         [](ButtonInputs& i) {
+             i.playState = player::PlayState::Playing, i.speedCode = -2, i.current = 0;
+         },
          "101011111110111101"},
         {"rear shown",
-         [](ButtonInputs& i) { i.playState = 1, i.mainShown = false, i.shownDisplayMode = 5; },
+         [](ButtonInputs& i) {
+             i.playState = player::PlayState::Stopped, i.mainShown = false, i.shownDisplayMode = 5;
+         },
          "011001111001111101"},
         {"no OpenGL, folder",
-         [](ButtonInputs& i) { i.playState = 1, i.glAvailable = false, i.joinForm = false; },
+         [](ButtonInputs& i) {
+             i.playState = player::PlayState::Stopped, i.glAvailable = false, i.joinForm = false;
+         },
          "011001101000111101"},
         {"single files, one row",
-         [](ButtonInputs& i) { i.playState = 1, i.sourceKind = 3, i.listCount = 1, i.current = 0; },
+         [](ButtonInputs& i) {
+             i.playState = player::PlayState::Stopped, i.sourceKind = 3, i.listCount = 1,
+             i.current = 0;
+         },
          "001000111110110101"},
         {"sphere, large layout",
-         [](ButtonInputs& i) { i.playState = 1, i.shownDisplayMode = 3, i.smallLayout = false; },
+         [](ButtonInputs& i) {
+             i.playState = player::PlayState::Stopped, i.shownDisplayMode = 3,
+             i.smallLayout = false;
+         },
          "011001111110111101"},
-        {"split, large layout", [](ButtonInputs& i) { i.playState = 1, i.smallLayout = false; },
+        {"split, large layout",
+         [](ButtonInputs& i) { i.playState = player::PlayState::Stopped, i.smallLayout = false; },
          "011001111110011101"},
-        {"main only", [](ButtonInputs& i) { i.playState = 1, i.rearValid = false; },
+        {"main only",
+         [](ButtonInputs& i) { i.playState = player::PlayState::Stopped, i.rearValid = false; },
          "011001111110111100"},
     };
     for (const Case& c : cases) {

@@ -40,13 +40,15 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     CFilerContainerDlg& filer = OpenCard(dlg, dir_.path() / "card");
     ASSERT_EQ(filer.RowCount(), 2);
     // The first recording of the first folder opens by itself, stopped.
-    EXPECT_EQ(playState(), 1);
+    EXPECT_EQ(playState(), player::PlayState::Stopped);
     EXPECT_EQ(state().currentIndex, 0);
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_1_list");
 
     // A click on the second row plays it: the picture and the slider move.
     ClickRow(filer, 1);
-    ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() == 2 && playState() == 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return displays_.committed.size() == 2 && playState() == player::PlayState::Playing;
+    }));
     EXPECT_EQ(state().currentIndex, 1);
     ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 12; }));
     ASSERT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 12; }));
@@ -56,7 +58,8 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     // It ends; the next folder's two recordings follow; the last one is
     // reopened at its start and left stopped.
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() >= 5; }, 30000));
-    ASSERT_TRUE(WaitFor([&] { return state().movieLoaded && playState() == 1; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return state().movieLoaded && playState() == player::PlayState::Stopped; }));
     RunFor(600);
     EXPECT_EQ(displays_.committed.size(), 5u);
     EXPECT_EQ(displays_.committed[2], displays_.committed[2]);
@@ -76,7 +79,8 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     Command(kFirstBottomCommand + BtnNext);
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() == 6; }));
     EXPECT_EQ(displays_.committed.back(), displays_.committed[4]);
-    EXPECT_TRUE(WaitFor([&] { return playState() == 1 && ShownFrame(dlg) == 0; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return playState() == player::PlayState::Stopped && ShownFrame(dlg) == 0; }));
 }
 
 // A click on a recording whose sensor track nobody has read yet: the window
@@ -123,8 +127,8 @@ TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
     }
     ClickRow(filer, 2);
     ASSERT_TRUE(WaitFor([&] {
-        return state().currentIndex == 2 && state().movieLoaded && playState() == 2 &&
-               !state().waitState;
+        return state().currentIndex == 2 && state().movieLoaded &&
+               playState() == player::PlayState::Playing && !state().waitState;
     }));
     // (The storm cycled the display mode: the slider tells the position.)
     EXPECT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 5; }));
@@ -134,8 +138,8 @@ TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
     fs::remove_all(dir_.path() / "card");
     ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
     EXPECT_FALSE(state().movieLoaded);
-    EXPECT_EQ(dlg.context(0).playState.load(), 0);
-    EXPECT_EQ(dlg.context(1).playState.load(), 0);
+    EXPECT_EQ(dlg.context(0).playState.load(), player::PlayState::Closed);
+    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Closed);
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
     EXPECT_TRUE(ButtonEnabled(BtnBrowse));
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_4_card_pulled");
@@ -149,16 +153,18 @@ TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
     filer.OpenSource(folders[0], playcore::SourceKind::Folder);
     ASSERT_TRUE(WaitFor([&] { return !filer.opening() && filer.RowCount() == 2; }));
     ClickRow(filer, 1);
-    ASSERT_TRUE(WaitFor([&] { return state().currentIndex == 1 && playState() == 2; }))
-        << "index " << state().currentIndex << ", play state " << playState();
+    ASSERT_TRUE(WaitFor([&] {
+        return state().currentIndex == 1 && playState() == player::PlayState::Playing;
+    })) << "index "
+        << state().currentIndex << ", play state " << static_cast<int>(playState());
 
     // Only the folder goes; the folder holding it stays.
     fs::remove_all(folders[0]);
     ASSERT_TRUE(fs::exists(dir_.path() / "card"));
     ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
     EXPECT_FALSE(state().movieLoaded);
-    EXPECT_EQ(dlg.context(0).playState.load(), 0);
-    EXPECT_EQ(dlg.context(1).playState.load(), 0);
+    EXPECT_EQ(dlg.context(0).playState.load(), player::PlayState::Closed);
+    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Closed);
     EXPECT_TRUE(filer.tree()->Children(playcore::kNoItem).empty());
     EXPECT_TRUE(filer.pathBox()->text().isEmpty());
     EXPECT_FALSE(ButtonEnabled(BtnPlay));

@@ -57,7 +57,7 @@ TEST(App, ACameraWithoutAMovieRefusesDrags) {
     PlayerCamera camera(context, ops, moment);
     camera.RefreshViewParameters(3, 732, 411, true);
     EXPECT_FALSE(camera.HoldsMovie());
-    EXPECT_EQ(camera.PlayState(), 0);
+    EXPECT_EQ(camera.PlayState(), player::PlayState::Closed);
     // Not usable: the drag is refused and the record cleared (a fling stops).
     EXPECT_FALSE(camera.DragBy(0, 25));
     EXPECT_EQ(moment.velocityX, 0);

@@ -37,9 +37,9 @@ const char* PlayName(Play p) {
     return "?";
 }
 
-constexpr int kPlaying = 2;
-constexpr int kPaused = 3;
-constexpr int kStopped = 1;
+constexpr player::PlayState kPlaying = player::PlayState::Playing;
+constexpr player::PlayState kPaused = player::PlayState::Paused;
+constexpr player::PlayState kStopped = player::PlayState::Stopped;
 
 class FullScreenUse : public filetoolsfix::FileToolsInWindow {
 protected:
@@ -58,7 +58,7 @@ protected:
     static player::CVideoWindow* Video(CMovieStatic* view) {
         return view->findChild<player::CVideoWindow*>();
     }
-    int PlayState(CKestrelDlg& dlg) {
+    player::PlayState PlayState(CKestrelDlg& dlg) {
         return dlg.playback().PlayState(dlg.playback().activeCamera());
     }
     // The recording is open and its picture is on screen.

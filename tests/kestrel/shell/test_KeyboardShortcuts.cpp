@@ -68,7 +68,7 @@ TEST_F(Keys, EachKeyDoesWhatItsButtonDoes) {
     EXPECT_EQ(Position(), 0);
 
     Press(Qt::Key_Space);
-    EXPECT_EQ(playState(), 2);
+    EXPECT_EQ(playState(), player::PlayState::Playing);
     ASSERT_TRUE(WaitFor([&] { return Position() >= 10; }));
     Press(Qt::Key_Plus);
     EXPECT_EQ(dlg.playback().active().speedCode, 2);
@@ -78,10 +78,10 @@ TEST_F(Keys, EachKeyDoesWhatItsButtonDoes) {
     const std::int64_t before = Position();
     Press(Qt::Key_Right);
     EXPECT_GE(Position(), before + 140);
-    EXPECT_EQ(playState(), 2);
+    EXPECT_EQ(playState(), player::PlayState::Playing);
 
     Press(Qt::Key_Space);
-    EXPECT_EQ(playState(), 3);
+    EXPECT_EQ(playState(), player::PlayState::Paused);
     const std::int64_t paused = Position();
     Press(Qt::Key_Right);
     EXPECT_EQ(Position(), paused + 1);

@@ -444,10 +444,10 @@ TEST_F(MainWindow, EnlargeClicksCycleTheZoom) {
 TEST_F(MainWindow, FullScreenPausesPlaybackWhileItRearranges) {
     auto dlg = Start();
     struct Fake : CameraPort {
-        int state = 2;
+        player::PlayState state = player::PlayState::Playing;
         std::vector<std::string> calls;
         bool HoldsMovie() const override { return true; }
-        int PlayState() const override { return state; }
+        player::PlayState PlayState() const override { return state; }
         int SpeedCode() const override { return 1; }
         bool DragBy(int, int) override { return true; }
         void EndDrag() override {}
@@ -461,11 +461,11 @@ TEST_F(MainWindow, FullScreenPausesPlaybackWhileItRearranges) {
     dlg->EnterFullScreen();
     EXPECT_EQ(camera.calls, (std::vector<std::string>{"pause", "play"}));
     camera.calls.clear();
-    camera.state = 1;
+    camera.state = player::PlayState::Stopped;
     dlg->LeaveFullScreen();
     EXPECT_EQ(camera.calls, (std::vector<std::string>{"pause", "stop"}));
     camera.calls.clear();
-    camera.state = 3; // paused stays paused
+    camera.state = player::PlayState::Paused; // paused stays paused
     dlg->EnterFullScreen();
     dlg->LeaveFullScreen();
     EXPECT_TRUE(camera.calls.empty());

@@ -71,12 +71,17 @@ protected:
         CFileListCtrl* list = dlg.children().filer->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(row).center());
         PlaybackCoordinator& pc = dlg.playback();
-        ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded && pc.PlayState(0) != 0; }))
-            << "play state " << pc.PlayState(0);
-        if (pc.PlayState(0) == 2) {
+        ASSERT_TRUE(WaitFor([&] {
+            return pc.state().movieLoaded && pc.PlayState(0) != player::PlayState::Closed;
+        })) << "play state "
+            << static_cast<int>(pc.PlayState(0));
+        if (pc.PlayState(0) == player::PlayState::Playing) {
             Click(dlg, BtnPlay);
         }
-        ASSERT_TRUE(WaitFor([&] { return pc.PlayState(0) == 1 || pc.PlayState(0) == 3; }));
+        ASSERT_TRUE(WaitFor([&] {
+            return pc.PlayState(0) == player::PlayState::Stopped ||
+                   pc.PlayState(0) == player::PlayState::Paused;
+        }));
     }
 
     static CSkinButton* Button(CKestrelDlg& dlg, int index) {

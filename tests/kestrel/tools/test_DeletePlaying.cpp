@@ -11,7 +11,7 @@ using namespace filetoolsfix;
 
 namespace {
 
-constexpr int kPlaying = 2;
+constexpr player::PlayState kPlaying = player::PlayState::Playing;
 
 class DeletePlaying : public FileToolsInWindow {
 protected:

@@ -39,7 +39,7 @@ public:
     bool refuse = false;
 
     bool HoldsMovie() const override { return true; }
-    int PlayState() const override { return 2; }
+    player::PlayState PlayState() const override { return player::PlayState::Playing; }
     int SpeedCode() const override { return 1; }
     bool DragBy(int dx, int dy) override {
         std::lock_guard<std::mutex> lock(m);
@@ -312,13 +312,13 @@ const MovieMenuItem& Find(const std::vector<MovieMenuItem>& items, int command) 
 
 TEST_F(MovieView, MenuItemsPerPlayState) {
     MovieMenuState s;
-    s.playState = 0;
+    s.playState = player::PlayState::Closed;
     EXPECT_EQ(Commands(BuildMovieMenu(s)), std::vector<int>{38013});
     s.largeLayout = true;
     EXPECT_TRUE(BuildMovieMenu(s).empty());
 
     s = MovieMenuState{};
-    s.playState = 1;
+    s.playState = player::PlayState::Stopped;
     s.rearValid = true;
     EXPECT_EQ(Commands(BuildMovieMenu(s)), (std::vector<int>{38002, 0, 38009, 38202, 38203, 38201,
                                                              0, 38006, 38204, 38015, 0, 38013}));
@@ -329,7 +329,7 @@ TEST_F(MovieView, MenuItemsPerPlayState) {
     EXPECT_TRUE(Find(BuildMovieMenu(s), CmdClip).enabled);
     EXPECT_EQ(Find(BuildMovieMenu(s), CmdClip).textId, 213);
 
-    s.playState = 2;
+    s.playState = player::PlayState::Playing;
     s.speedCode = 4;
     auto items = BuildMovieMenu(s);
     EXPECT_EQ(Commands(items), (std::vector<int>{38002, 38000, 38004, 38003, 0, 38009, 38202, 38203,
@@ -342,7 +342,7 @@ TEST_F(MovieView, MenuItemsPerPlayState) {
     EXPECT_TRUE(Find(items, CmdFast).enabled);
     EXPECT_FALSE(Find(items, CmdSlow).enabled);
 
-    s.playState = 3;
+    s.playState = player::PlayState::Paused;
     s.speedCode = 1;
     items = BuildMovieMenu(s);
     EXPECT_EQ(items[0].textId, 86);
@@ -361,7 +361,7 @@ TEST_F(MovieView, MenuItemsPerPlayState) {
 
 TEST_F(MovieView, MenuDisablesItemsOfTheOtherCamera) {
     MovieMenuState s;
-    s.playState = 2;
+    s.playState = player::PlayState::Playing;
     s.rearValid = true;
     s.mainFlipped = true;
     s.rearMirrored = true;
@@ -392,7 +392,7 @@ TEST_F(MovieView, MenuDisablesItemsOfTheOtherCamera) {
 TEST_F(MovieView, MenuDrawing) {
     UiResources ui;
     MovieMenuState s;
-    s.playState = 2;
+    s.playState = player::PlayState::Playing;
     s.rearValid = true;
     CMovieMenu narrow(nullptr, ui, BuildMovieMenu(s), false);
     CMovieMenu wide(nullptr, ui, BuildMovieMenu(s), true);

@@ -213,7 +213,7 @@ protected:
         CKestrelDlg& dlg = Start(&list);
         dlg.children().views[0]->SetPreferredDisplayMode(mode);
         EXPECT_TRUE(OpenRow(0));
-        EXPECT_EQ(playState(), 1);
+        EXPECT_EQ(playState(), player::PlayState::Stopped);
         EXPECT_TRUE(WaitFor([&] { return Lit(Picture()); }));
         return dlg;
     }
@@ -314,7 +314,7 @@ TEST_F(ViewNavigation, TheSphereAndThePanoramaFollowThePointerAndKeepTheirPropor
 
     Command(CmdPlayPause);
     Command(CmdPlayPause);
-    ASSERT_TRUE(WaitFor([&] { return playState() == 3; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return playState() == player::PlayState::Paused; }, 3000));
     Command(CmdDisplayMode);
     ASSERT_EQ(view().displayMode(), player::ModePanorama);
     EXPECT_TRUE(WaitFor([&] { return !CornerBlack(OnScreen()); }, 3000));

@@ -27,7 +27,7 @@ public:
         ++endDrags;
         nav.EndDrag();
     }
-    int PlayState() const override { return playState; }
+    player::PlayState PlayState() const override { return playState; }
     void Repaint() override { ++repaints; }
     void SetAspect(int w, int h) override {
         aspects.push_back({w, h});
@@ -40,7 +40,7 @@ public:
     };
     ViewNavigator nav;
     bool usable = true;
-    int playState = 2;
+    player::PlayState playState = player::PlayState::Playing;
     std::vector<DragCall> drags;
     int endDrags = 0;
     int repaints = 0;
@@ -122,15 +122,19 @@ TEST(DragView, RefusedVerticalDragEndsTheFling) {
 
 TEST(DragView, RepaintsOnlyAStillFrame) {
     struct Case {
-        int playState, dx;
+        PlayState playState;
+        int dx;
         int repaints;
-    } cases[] = {{1, 5, 1}, {3, 5, 1}, {2, 5, 0}, {3, 0, 0}};
+    } cases[] = {{PlayState::Stopped, 5, 1},
+                 {PlayState::Paused, 5, 1},
+                 {PlayState::Playing, 5, 0},
+                 {PlayState::Paused, 0, 0}};
     for (const Case& c : cases) {
         FakeContext ctx(ModeSphere);
         ctx.playState = c.playState;
         CMoment moment;
         DragView(ctx, moment, 1.0f, 411, true, c.dx, 0);
-        EXPECT_EQ(ctx.repaints, c.repaints) << c.playState << "," << c.dx;
+        EXPECT_EQ(ctx.repaints, c.repaints) << static_cast<int>(c.playState) << "," << c.dx;
     }
 }
 

@@ -154,7 +154,7 @@ TEST_F(Playback, OperationsNeedTheTopologyReady) {
     // Until WM_APP + 1003 nothing that needs the display acts.
     if (!ctx_.renderer->HasDisplayControl()) {
         EXPECT_EQ(ops_.Play(ctx_), 0);
-        EXPECT_EQ(ctx_.playState.load(), 1);
+        EXPECT_EQ(ctx_.playState.load(), player::PlayState::Stopped);
     }
     ASSERT_TRUE(window_->WaitForMessage(kMsgTopologyReady, 15000));
     EXPECT_EQ(ctx_.renderer->GetState(), CPlayer::StateStopped)
@@ -168,7 +168,7 @@ TEST_F(Playback, OperationsNeedTheTopologyReady) {
     EXPECT_GT(ctx_.bitRate, 0.0f);
     EXPECT_EQ(ops_.Play(ctx_), 1);
     EXPECT_EQ(ctx_.renderer->GetState(), CPlayer::StateStarted);
-    EXPECT_EQ(ctx_.playState.load(), 2);
+    EXPECT_EQ(ctx_.playState.load(), player::PlayState::Playing);
     // The session refuses a second start.
     EXPECT_EQ(ctx_.renderer->Start(), kInvalidRequest);
 }
@@ -297,7 +297,7 @@ TEST_F(Playback, SeeksAreFrameAccurate) {
     ops_.Play(ctx_);
     Window::Pump(200);
     EXPECT_EQ(SeekAndRead(20), OnScreen(20, period, 29.1, frames));
-    EXPECT_EQ(ctx_.playState.load(), 2);
+    EXPECT_EQ(ctx_.playState.load(), player::PlayState::Playing);
     EXPECT_EQ(ctx_.renderer->GetState(), CPlayer::StatePaused);
     EXPECT_GE(window_->Count(kMsgSessionPaused), 1);
 }
@@ -542,7 +542,7 @@ TEST_F(Playback, FlatViewZoomAndPan) {
 TEST_F(Playback, ShortFilesDoNotOpen) {
     const std::string path = Files::Get().Make("short", Rear(29.1, 1.0));
     EXPECT_FALSE(ops_.Open(ctx_, path));
-    EXPECT_EQ(ctx_.playState.load(), 0);
+    EXPECT_EQ(ctx_.playState.load(), player::PlayState::Closed);
     EXPECT_FALSE(ops_.Open(ctx_, "/nonexistent.mp4"));
 }
 
