@@ -1,5 +1,6 @@
 #include "files/SourcePrefetch.h"
 
+#include <playcore/DirectoryEntry.h>
 #include <playcore/FolderScan.h>
 #include <playcore/RecordingFileFacts.h>
 #include <playcore/RecordingNames.h>
@@ -7,13 +8,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace kestrel {
 
 SourcePrefetch::SourcePrefetch(std::string path, playcore::SourceKind kind,
                                playcore::RecordingFileFacts& facts, std::function<void()> done,
-                               std::function<void()> before)
+                               std::function<void()> before, std::function<void()> progress)
     : path_(std::move(path)), kind_(kind), facts_(facts), done_(std::move(done)),
-      before_(std::move(before)) {
+      before_(std::move(before)), progress_(std::move(progress)) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -66,14 +70,19 @@ void SourcePrefetch::Walk(const std::string& folder, int depth, bool recordingFo
     if (dir == nullptr) {
         return; // unreadable: the scan gets nothing from it either
     }
-    while (!cancel_) {
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            break;
-        }
+    // In the scan's order, so that what it takes first is read first.
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), playcore::NameLess);
+    for (const std::string& name : names) {
+        if (cancel_) {
+            break;
         }
         const std::string full = folder + "/" + name;
         struct stat st {};
@@ -89,7 +98,6 @@ void SourcePrefetch::Walk(const std::string& folder, int depth, bool recordingFo
             Read(full);
         }
     }
-    ::closedir(dir);
 }
 
 void SourcePrefetch::Read(const std::string& file) {
@@ -106,7 +114,9 @@ void SourcePrefetch::Read(const std::string& file) {
         track = ::stat(sameName.c_str(), &st) != 0 && playcore::FindPartnerFile(file).empty();
     }
     facts_.Read(file, track);
-    ++files_;
+    if (++files_ % kProgressFiles == 0 && progress_) {
+        progress_();
+    }
 }
 
 } // namespace kestrel
