@@ -1,6 +1,8 @@
 // The main window started on one folder of 1 000, 5 000 or 20 000 recordings
 // (the largest cards hold that many): the time from Initialise to the first
-// paint of the filled recording list (paint_ms), and how long a click waits
+// paint of the list with rows in it (rows_ms; the list fills while the
+// folder is read) and to the first paint of the whole list (paint_ms), and
+// how long a click waits
 // for the user-interface thread meanwhile - a helper thread posts a mouse
 // click to the file manager every 20 ms from the start until the first
 // recording is open and the map's folder track is built, and each click's
@@ -136,6 +138,10 @@ public:
                             static_cast<double>(click->timestamp()) / 1e3);
             return true;
         }
+        if (event->type() == QEvent::Paint && rowsMs < 0 && filer_ != nullptr &&
+            filer_->RowCount() > 0) {
+            rowsMs = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+        }
         if (event->type() == QEvent::Paint && paintedMs < 0 && filer_ != nullptr &&
             filer_->RowCount() == rows_) {
             paintedMs = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
@@ -144,6 +150,7 @@ public:
         return false;
     }
     std::vector<double> waits;
+    double rowsMs = -1;
     double paintedMs = -1;
     std::uint64_t opensAtPaint = 0;
 
@@ -158,6 +165,7 @@ void BM_LargeFolderStart(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const fs::path folder = LargeFolder(count);
     App();
+    double rows = 0;
     double paint = 0;
     double clickMax = 0;
     double clickP50 = 0;
@@ -217,6 +225,7 @@ void BM_LargeFolderStart(benchmark::State& state) {
         QCoreApplication::processEvents();
         std::vector<double> waits = watch.waits;
         std::sort(waits.begin(), waits.end());
+        rows = watch.rowsMs;
         paint = watch.paintedMs;
         clickMax = waits.empty() ? 0 : waits.back();
         clickP50 = waits.empty() ? 0 : waits[waits.size() / 2];
@@ -226,6 +235,7 @@ void BM_LargeFolderStart(benchmark::State& state) {
         dlg.reset();
         fs::current_path(previous);
     }
+    state.counters["rows_ms"] = rows;
     state.counters["paint_ms"] = paint;
     state.counters["click_max_ms"] = clickMax;
     state.counters["click_p50_ms"] = clickP50;

@@ -124,9 +124,9 @@ public:
     bool ReloadSource();
     // OpenSourceSoon's source is still being read or its list filled.
     bool opening() const { return opening_; }
-    // Runs on the read-ahead's thread before it reads anything (tests hold
-    // the read-ahead with it).
-    std::function<void()> prefetchGate;
+    // Runs on the read-ahead's thread before it reads each file, with the
+    // number it has read (tests hold the read-ahead with it).
+    std::function<void(int filesRead)> prefetchGate;
     void Clear();
     const playcore::RecordingList& CollectRecordings();
     const std::string& sourcePath() const { return source_->Path(); }

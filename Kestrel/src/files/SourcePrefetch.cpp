@@ -15,9 +15,9 @@ namespace kestrel {
 
 SourcePrefetch::SourcePrefetch(std::string path, playcore::SourceKind kind,
                                playcore::RecordingFileFacts& facts, std::function<void()> done,
-                               std::function<void()> before, std::function<void()> progress)
+                               std::function<void(int)> beforeRead, std::function<void()> progress)
     : path_(std::move(path)), kind_(kind), facts_(facts), done_(std::move(done)),
-      before_(std::move(before)), progress_(std::move(progress)) {
+      beforeRead_(std::move(beforeRead)), progress_(std::move(progress)) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -37,9 +37,6 @@ bool SourcePrefetch::finished() const {
 }
 
 void SourcePrefetch::Run() {
-    if (before_) {
-        before_();
-    }
     switch (kind_) {
     case playcore::SourceKind::Removable:
         // The tree scan enters recording folders only, to depth 3.
@@ -101,6 +98,9 @@ void SourcePrefetch::Walk(const std::string& folder, int depth, bool recordingFo
 }
 
 void SourcePrefetch::Read(const std::string& file) {
+    if (beforeRead_) {
+        beforeRead_(files_.load());
+    }
     // The folder track reads the main file of a recording, or the rear
     // file of one without a main file: only those have their GPS kept.
     // (A rear file's partner is nearly always the same name with the

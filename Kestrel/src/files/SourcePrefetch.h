@@ -33,11 +33,12 @@ namespace kestrel {
 class SourcePrefetch {
 public:
     // `done` runs on the worker thread when the walk ends (also when
-    // cancelled); `before`, when given, runs there before the walk, and
-    // `progress` after every kProgressFiles files read.
+    // cancelled); `beforeRead`, when given, runs there before each file is
+    // read, with the number read so far, and `progress` after every
+    // kProgressFiles files read.
     // `facts` must outlive the object; it is written from the worker.
     SourcePrefetch(std::string path, playcore::SourceKind kind, playcore::RecordingFileFacts& facts,
-                   std::function<void()> done, std::function<void()> before = {},
+                   std::function<void()> done, std::function<void(int filesRead)> beforeRead = {},
                    std::function<void()> progress = {});
 
     // Files read between two progress reports: a few milliseconds of reading.
@@ -61,7 +62,7 @@ private:
     playcore::SourceKind kind_;
     playcore::RecordingFileFacts& facts_;
     std::function<void()> done_;
-    std::function<void()> before_;
+    std::function<void(int)> beforeRead_;
     std::function<void()> progress_;
     std::atomic<bool> cancel_{false};
     std::atomic<int> files_{0};
