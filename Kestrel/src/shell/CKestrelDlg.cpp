@@ -245,6 +245,10 @@ void CKestrelDlg::InitMap() {
     // Playback feeds the map after the sensor displays, whose event list the
     // map's event pins come from.
     mapDisplay_ = std::make_unique<MapDisplayFeed>(*mapFeed_, *sensorDisplays_, *playback_);
+    // A folder's list fills while its files are read; its track is the
+    // whole folder's.
+    connect(children_.filer, &CFilerContainerDlg::sourceOpened, this,
+            [this] { mapDisplay_->ListFilled(); });
     playback_->AddDisplays(mapDisplay_.get());
     sensorDisplays_->SetEventsChanged([this] { mapDisplay_->ResendEvents(); });
 }
