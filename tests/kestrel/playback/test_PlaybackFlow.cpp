@@ -94,7 +94,9 @@ TEST_F(PlaybackFlow, AClickLeavesTheSensorTrackToTheOpenThread) {
     // Row 0 opened by itself, and row 1's track is preloaded: row 2's is not.
     const std::uint64_t before = playcore::OpenedOnThisThread();
     ClickRow(filer, 2);
-    ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() == 2 && playState() == player::PlayState::Playing; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return displays_.committed.size() == 2 && playState() == player::PlayState::Playing;
+    }));
     EXPECT_EQ(playcore::OpenedOnThisThread() - before, 2U);
     EXPECT_EQ(state().currentIndex, 2);
     EXPECT_EQ(displays_.committed.back(), playcore::DescriptorName(filer.DisplayedList()[2]));
