@@ -1,10 +1,15 @@
 // The main window started on one folder of 1 000, 5 000 or 20 000 recordings
 // (the largest cards hold that many): the time from Initialise to the first
-// paint of the filled recording list (paint_ms), and how long a click waits
+// paint of the list with rows in it (rows_ms; the list fills while the
+// folder is read) and to the first paint of the whole list (paint_ms), and
+// how long a click waits
 // for the user-interface thread meanwhile - a helper thread posts a mouse
 // click to the file manager every 20 ms from the start until the first
 // recording is open and the map's folder track is built, and each click's
-// wait from its post to its delivery is taken (click_max_ms, click_p50_ms).
+// wait from its post to its delivery is taken (click_max_ms, click_p50_ms;
+// fill_click_max_ms and fill_click_p50_ms for the clicks posted after
+// Initialise returned and before the whole list was painted, while it
+// fills).
 // ui_opens counts the recording files the user-interface thread opened until
 // the list was painted (through the file layer; the played recording's own
 // files are opened later).
@@ -17,6 +22,7 @@
 
 #include "files/CFileListCtrl.h"
 #include "files/CFilerContainerDlg.h"
+#include "files/PointedSource.h"
 #include "panels/CGoogleMapDlg2.h"
 #include "panels/MapFeeder.h"
 #include "playback/PlaybackCoordinator.h"
@@ -132,9 +138,17 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress && watched == &window_) {
             const auto* click = static_cast<QMouseEvent*>(event);
-            waits.push_back(static_cast<double>(clock_.nsecsElapsed()) / 1e6 -
-                            static_cast<double>(click->timestamp()) / 1e3);
+            const double posted = static_cast<double>(click->timestamp()) / 1e3;
+            const double wait = static_cast<double>(clock_.nsecsElapsed()) / 1e6 - posted;
+            waits.push_back(wait);
+            if (startedMs >= 0 && posted >= startedMs && paintedMs < 0) {
+                fillWaits.push_back(wait);
+            }
             return true;
+        }
+        if (event->type() == QEvent::Paint && rowsMs < 0 && filer_ != nullptr &&
+            filer_->RowCount() > 0) {
+            rowsMs = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
         }
         if (event->type() == QEvent::Paint && paintedMs < 0 && filer_ != nullptr &&
             filer_->RowCount() == rows_) {
@@ -144,6 +158,11 @@ public:
         return false;
     }
     std::vector<double> waits;
+    // The clicks posted after Initialise returned, until the whole list was
+    // painted: while the list fills.
+    std::vector<double> fillWaits;
+    double startedMs = -1;
+    double rowsMs = -1;
     double paintedMs = -1;
     std::uint64_t opensAtPaint = 0;
 
@@ -158,9 +177,12 @@ void BM_LargeFolderStart(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const fs::path folder = LargeFolder(count);
     App();
+    double rows = 0;
     double paint = 0;
     double clickMax = 0;
     double clickP50 = 0;
+    double fillMax = 0;
+    double fillP50 = 0;
     double opens = 0;
     for (auto _ : state) {
         const fs::path previous = fs::current_path();
@@ -201,6 +223,7 @@ void BM_LargeFolderStart(benchmark::State& state) {
         if (!dlg->Initialise()) {
             throw std::runtime_error("the window did not start");
         }
+        watch.startedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         auto ready = [&] {
             return watch.paintedMs >= 0 && dlg->playback().state().movieLoaded &&
                    dlg->mapFeed()->folderGps().size() > 0;
@@ -217,19 +240,103 @@ void BM_LargeFolderStart(benchmark::State& state) {
         QCoreApplication::processEvents();
         std::vector<double> waits = watch.waits;
         std::sort(waits.begin(), waits.end());
+        rows = watch.rowsMs;
         paint = watch.paintedMs;
         clickMax = waits.empty() ? 0 : waits.back();
         clickP50 = waits.empty() ? 0 : waits[waits.size() / 2];
+        std::vector<double> fillWaits = watch.fillWaits;
+        std::sort(fillWaits.begin(), fillWaits.end());
+        fillMax = fillWaits.empty() ? 0 : fillWaits.back();
+        fillP50 = fillWaits.empty() ? 0 : fillWaits[fillWaits.size() / 2];
         opens = static_cast<double>(watch.opensAtPaint - opensBefore);
         dlg->children().filer->list()->viewport()->removeEventFilter(&watch);
         dlg->removeEventFilter(&watch);
         dlg.reset();
         fs::current_path(previous);
     }
+    state.counters["rows_ms"] = rows;
     state.counters["paint_ms"] = paint;
     state.counters["click_max_ms"] = clickMax;
     state.counters["click_p50_ms"] = clickP50;
+    state.counters["fill_click_max_ms"] = fillMax;
+    state.counters["fill_click_p50_ms"] = fillP50;
     state.counters["ui_opens"] = opens;
+}
+
+// The same folder chosen once the window is up and idle (as a browse or a
+// dropped folder opens it): from the opening to the first paint with rows
+// (rows_ms) and of the whole list (paint_ms), and the waits of the clicks
+// posted meanwhile (fill_click_max_ms, fill_click_p50_ms) - the list's
+// own work, without the window's start-up around it.
+void BM_LargeFolderOpenedLater(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const fs::path folder = LargeFolder(count);
+    App();
+    double rows = 0;
+    double paint = 0;
+    double fillMax = 0;
+    double fillP50 = 0;
+    for (auto _ : state) {
+        const fs::path previous = fs::current_path();
+        testsupport::TempDir settings;
+        fs::current_path(settings.path());
+        playcore::WriteSetting(settings.path(), "DISPLAY", "MODELSELECT", "1");
+        Prompts prompts;
+        auto dlg = std::make_unique<CKestrelDlg>(prompts);
+        dlg->show();
+        if (!dlg->Initialise()) {
+            throw std::runtime_error("the window did not start");
+        }
+        while (!dlg->started()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        Watch watch(*dlg, count, clock);
+        watch.SetFiler(dlg->children().filer);
+        watch.startedMs = 0;
+        dlg->installEventFilter(&watch);
+        dlg->children().filer->list()->viewport()->installEventFilter(&watch);
+        std::mutex lock;
+        std::condition_variable stopCv;
+        bool stop = false;
+        std::thread clicker([&] {
+            std::unique_lock guard(lock);
+            while (!stopCv.wait_for(guard, std::chrono::milliseconds(20), [&] { return stop; })) {
+                auto* press = new QMouseEvent(QEvent::MouseButtonPress, QPointF(2, 2),
+                                              QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, {});
+                press->setTimestamp(static_cast<quint64>(clock.nsecsElapsed() / 1000));
+                QCoreApplication::postEvent(dlg.get(), press);
+            }
+        });
+        kestrel::OpenPointedSource(*dlg, {folder.string(), playcore::SourceKind::Folder});
+        while (watch.paintedMs < 0 || dlg->children().filer->opening()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        {
+            std::lock_guard guard(lock);
+            stop = true;
+        }
+        stopCv.notify_all();
+        clicker.join();
+        QCoreApplication::processEvents();
+        rows = watch.rowsMs;
+        paint = watch.paintedMs;
+        std::vector<double> fillWaits = watch.fillWaits;
+        std::sort(fillWaits.begin(), fillWaits.end());
+        fillMax = fillWaits.empty() ? 0 : fillWaits.back();
+        fillP50 = fillWaits.empty() ? 0 : fillWaits[fillWaits.size() / 2];
+        dlg->children().filer->list()->viewport()->removeEventFilter(&watch);
+        dlg->removeEventFilter(&watch);
+        dlg.reset();
+        fs::current_path(previous);
+    }
+    state.counters["rows_ms"] = rows;
+    state.counters["paint_ms"] = paint;
+    state.counters["fill_click_max_ms"] = fillMax;
+    state.counters["fill_click_p50_ms"] = fillP50;
 }
 
 BENCHMARK(BM_LargeFolderStart)
@@ -240,5 +347,12 @@ BENCHMARK(BM_LargeFolderStart)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK(BM_LargeFolderOpenedLater)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -21,24 +21,54 @@ CFileListCtrl::CFileListCtrl(QWidget* parent, std::recursive_mutex& listLock)
     UpdateScrollRange();
 }
 
-void CFileListCtrl::SetFullList(playcore::RecordingList full) {
-    {
-        std::lock_guard lock(lock_);
-        full_ = std::move(full);
-    }
+void CFileListCtrl::SetFullList(const playcore::RecordingList* full) {
+    full_ = full != nullptr ? full : &kNothing;
     RebuildDisplayedList();
 }
 
+void CFileListCtrl::AppendRowFacts(const playcore::RecordingDescriptor& d,
+                                   std::vector<QString>& texts, std::vector<int>& codes) const {
+    const std::string& name = playcore::DescriptorName(d);
+    texts.push_back(RowText(name));
+    codes.push_back(playcore::TriggerCode(name));
+}
+
+void CFileListCtrl::FullListGrew(std::size_t from) {
+    const playcore::RecordingList& full = *full_;
+    if (from >= full.size()) {
+        return;
+    }
+    const playcore::RecordingList added(full.begin() + static_cast<std::ptrdiff_t>(from),
+                                        full.end());
+    playcore::RecordingList shown = FilterDisplayed(added, flags_);
+    if (shown.empty()) {
+        return;
+    }
+    std::vector<QString> texts;
+    std::vector<int> codes;
+    for (const playcore::RecordingDescriptor& d : shown) {
+        AppendRowFacts(d, texts, codes);
+    }
+    {
+        std::lock_guard lock(lock_);
+        displayed_.insert(displayed_.end(), std::make_move_iterator(shown.begin()),
+                          std::make_move_iterator(shown.end()));
+        texts_.insert(texts_.end(), std::make_move_iterator(texts.begin()),
+                      std::make_move_iterator(texts.end()));
+        codes_.insert(codes_.end(), codes.begin(), codes.end());
+    }
+    UpdateScrollRange();
+    viewport()->update();
+}
+
 void CFileListCtrl::RebuildDisplayedList() {
-    playcore::RecordingList shown = FilterDisplayed(full_, flags_);
+    playcore::RecordingList shown = FilterDisplayed(*full_, flags_);
     std::vector<QString> texts;
     std::vector<int> codes;
     texts.reserve(shown.size());
     codes.reserve(shown.size());
     for (const playcore::RecordingDescriptor& d : shown) {
-        const std::string& name = playcore::DescriptorName(d);
-        texts.push_back(RowText(name));
-        codes.push_back(playcore::TriggerCode(name));
+        AppendRowFacts(d, texts, codes);
     }
     {
         std::lock_guard lock(lock_);
@@ -91,11 +121,7 @@ void CFileListCtrl::SetCurrentRow(int row) {
 }
 
 void CFileListCtrl::Clear() {
-    {
-        std::lock_guard lock(lock_);
-        full_.clear();
-    }
-    RebuildDisplayedList();
+    SetFullList(nullptr);
 }
 
 void CFileListCtrl::Select(int row, bool makeCurrent) {

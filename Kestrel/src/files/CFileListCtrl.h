@@ -1,5 +1,6 @@
-// The recording list of the file manager: the full list of the open folder,
-// the displayed list derived from it by the trigger filter, and one painted
+// The recording list of the file manager: it shows the full list of the open
+// folder (owned by whoever scanned it, read here, never copied) through the
+// displayed list derived from it by the trigger filter, and one painted
 // 20-pixel row per displayed recording, coloured by trigger and by whether it
 // is the current row. Rows are painted straight from the displayed list (no
 // widget or model item per row), so a card with thousands of recordings
@@ -34,8 +35,13 @@ public:
     // with the row index; not called when the selection stays where it is.
     std::function<void(int row)> onRowSelected;
 
-    // Replaces the full list and rebuilds the displayed list from it.
-    void SetFullList(playcore::RecordingList full);
+    // Shows `full` (null: nothing), which must stay alive while shown, and
+    // rebuilds the displayed list from it.
+    void SetFullList(const playcore::RecordingList* full);
+    // The full list shown gained the recordings from `from` on, at its end:
+    // the displayed list grows by those the filter shows. The rows already
+    // there, the selection, the current row and the scroll position stay.
+    void FullListGrew(std::size_t from);
     // Filters the full list into the displayed list and repaints. The
     // selection and the current row are gone afterwards.
     void RebuildDisplayedList();
@@ -61,7 +67,7 @@ public:
     // User-interface thread.
     int currentRow() const { return current_; }
     int selectedRow() const { return selected_; }
-    const playcore::RecordingList& fullList() const { return full_; }
+    const playcore::RecordingList& fullList() const { return *full_; }
     const playcore::RecordingList& displayed() const { return displayed_; }
     QString rowText(int row) const;
     // The row under a point of the viewport, -1 below the last row.
@@ -87,9 +93,13 @@ private:
     void Select(int row, bool makeCurrent);
     void ScrollTo(int row);
     void UpdateScrollRange();
+    // Row text and trigger code of one displayed recording.
+    void AppendRowFacts(const playcore::RecordingDescriptor& d, std::vector<QString>& texts,
+                        std::vector<int>& codes) const;
 
+    static inline const playcore::RecordingList kNothing{};
     std::recursive_mutex& lock_;
-    playcore::RecordingList full_;
+    const playcore::RecordingList* full_ = &kNothing;
     playcore::RecordingList displayed_;
     // Per displayed row, computed once per rebuild so painting does no parsing.
     std::vector<QString> texts_;

@@ -90,30 +90,115 @@ CFilerContainerDlg::~CFilerContainerDlg() {
 bool CFilerContainerDlg::OpenSourceSoon(const std::string& path, playcore::SourceKind kind) {
     Clear();
     ShowPath(path);
+    {
+        std::lock_guard told(toldLock_);
+        told_.clear();
+    }
     const int serial = ++prefetchSerial_;
-    auto finish = [this, serial, path, kind] {
-        if (serial != prefetchSerial_ || prefetch_ == nullptr) {
-            return; // cleared or replaced meanwhile
-        }
-        prefetch_.reset();
-        OpenSource(path, kind);
-        emit sourceOpened();
-    };
+    pendingPath_ = path;
+    pendingKind_ = kind;
+    opening_ = true;
     // What the worker reads of the new source's files; the scans and the
     // folder track take it from there.
     facts_.Clear();
     prefetch_ = std::make_unique<SourcePrefetch>(
         path, kind, facts_,
-        [this, finish] {
+        [this, serial] {
             // From the worker: the scan itself runs on the user-interface thread.
-            player::PostCall(this, finish);
+            player::PostCall(this, [this, serial] {
+                if (serial == prefetchSerial_ && prefetch_ != nullptr) {
+                    PrefetchDone();
+                }
+            });
         },
-        prefetchGate);
-    if (!prefetch_->WaitFor(kPrefetchWait)) {
-        return false;
+        prefetchGate,
+        [this] {
+            // From the worker: a step of a filling list may find more ready.
+            // A step queued for an earlier source fills whatever fills now.
+            if (!stepQueued_.exchange(true)) {
+                player::PostCall(this, [this] {
+                    stepQueued_ = false;
+                    ContinueFill();
+                });
+            }
+        });
+    if (kind == playcore::SourceKind::Folder) {
+        // The folder's names are known now: its list fills as the worker
+        // reads, in the same order.
+        {
+            std::lock_guard lock(listLock_);
+            source_->OpenSourceFilling(path, kind);
+        }
+        selectWhenFilled_ = true;
+        update();
+        ContinueFill();
+    } else if (prefetch_->WaitFor(kPrefetchWait)) {
+        PrefetchDone(); // the queued call that follows finds nothing left to do
     }
-    finish(); // the queued call that follows finds nothing left to do
-    return true;
+    return !opening_;
+}
+
+void CFilerContainerDlg::PrefetchDone() {
+    prefetch_.reset();
+    if (pendingKind_ == playcore::SourceKind::Folder) {
+        ContinueFill();
+        return;
+    }
+    // A card's tree needs every folder read; its first folder then fills
+    // in steps.
+    fillNextOpening_ = true;
+    openingNow_ = true;
+    OpenSource(pendingPath_, pendingKind_);
+    openingNow_ = false;
+    fillNextOpening_ = false;
+    FinishOpeningWhenDone();
+}
+
+bool CFilerContainerDlg::ReadyToRead(const std::string& path) const {
+    return prefetch_ == nullptr || prefetch_->finished() || facts_.Find(path).has_value();
+}
+
+void CFilerContainerDlg::ContinueFill() {
+    if (source_->FillingItem() != playcore::kNoItem) {
+        playcore::FolderFill::Progress progress;
+        {
+            std::lock_guard lock(listLock_);
+            progress = source_->ContinueFill(
+                kFillStep, [this](const std::string& path) { return ReadyToRead(path); });
+        }
+        if (selectWhenFilled_ &&
+            (RowCount() > 0 || progress == playcore::FolderFill::Progress::Done)) {
+            // The folder is opened as selecting it always opens it; that
+            // opening is the fill already running (OpenFolderItem).
+            selectWhenFilled_ = false;
+            selectedForFill_ = playcore::FirstTopLevelItem(*tree_);
+            tree_->Select(selectedForFill_);
+            selectedForFill_ = playcore::kNoItem;
+        }
+        if (progress == playcore::FolderFill::Progress::More) {
+            QueueFillStep();
+        }
+    }
+    FinishOpeningWhenDone();
+}
+
+void CFilerContainerDlg::QueueFillStep() {
+    if (!stepQueued_.exchange(true)) {
+        player::PostCall(this, [this] {
+            stepQueued_ = false;
+            ContinueFill();
+        });
+    }
+}
+
+void CFilerContainerDlg::FinishOpeningWhenDone() {
+    if (!opening_ || openingNow_ || prefetch_ != nullptr ||
+        source_->FillingItem() != playcore::kNoItem || selectWhenFilled_) {
+        return;
+    }
+    opening_ = false;
+    update();
+    emit sourceOpened();
 }
 
 void CFilerContainerDlg::OpenSource(const std::string& path, playcore::SourceKind kind) {
@@ -145,6 +230,9 @@ bool CFilerContainerDlg::ReloadSource() {
 void CFilerContainerDlg::Clear() {
     ++prefetchSerial_;
     prefetch_.reset(); // a source being read ahead is given up
+    opening_ = false;
+    selectWhenFilled_ = false;
+    fillNextOpening_ = false;
     std::lock_guard lock(listLock_);
     source_->Clear();
     watcher_->SetWatchedPath({});
@@ -157,7 +245,23 @@ const playcore::RecordingList& CFilerContainerDlg::CollectRecordings() {
 
 int CFilerContainerDlg::OpenFolderItem(playcore::TreeItem item, bool redrawCount) {
     std::lock_guard lock(listLock_);
-    return source_->OpenFolderItem(item, redrawCount);
+    if (item != playcore::kNoItem && item == selectedForFill_) {
+        // The folder source's own item, selected by its fill: already open.
+        return static_cast<int>(source_->FullList().size());
+    }
+    if (fillNextOpening_) {
+        fillNextOpening_ = false;
+        source_->BeginFill(item, redrawCount);
+        // The first step at once, so that the caller finds rows to select;
+        // the rest queued.
+        ContinueFill();
+        return static_cast<int>(source_->FullList().size());
+    }
+    // Any other folder opened meanwhile ends the fill (and its opening).
+    selectWhenFilled_ = false;
+    const int count = source_->OpenFolderItem(item, redrawCount);
+    FinishOpeningWhenDone();
+    return count;
 }
 
 playcore::TreeItem CFilerContainerDlg::selectedFolder() const {
@@ -301,10 +405,15 @@ void CFilerContainerDlg::ShowPath(const std::string& path) {
 
 void CFilerContainerDlg::FullListShown(const playcore::RecordingList& fullList) {
     std::lock_guard lock(listLock_);
-    list_->SetFullList(fullList);
+    list_->SetFullList(&fullList);
     // The rows the current recording indexed are gone with the old list.
     currentRecording_ = -1;
     reopen_ = false;
+}
+
+void CFilerContainerDlg::FullListGrew(const playcore::RecordingList&, std::size_t from) {
+    std::lock_guard lock(listLock_);
+    list_->FullListGrew(from);
 }
 
 void CFilerContainerDlg::RedrawCount() {

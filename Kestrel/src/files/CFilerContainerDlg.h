@@ -11,10 +11,15 @@
 //                            folder selection report, the list
 //   OpenSourceSoon(path, kind)  the same without freezing the window on a
 //                            slow or large card: each file is opened once,
-//                            on a worker, into fileFacts(); the scan runs
-//                            from those (opening none) at once when that
-//                            takes under kPrefetchWait, else when it ends.
-//                            sourceOpened() follows the scan either way.
+//                            on a worker, into fileFacts(), and the scans
+//                            take what it read (opening none). The list of
+//                            the folder that opens fills in steps of at most
+//                            kFillStep entries, each a queued call, so that
+//                            clicks are answered meanwhile; a folder source
+//                            fills as the worker reads, in name order (its
+//                            item is selected once the first rows are in).
+//                            A card's tree needs every folder read first.
+//                            sourceOpened() follows when the list is whole.
 //   Clear()                  empties tree, path box and lists; stops watching
 //   ReloadSource()           after a delete (UM_LIST_CHANGED): a card or
 //                            folder source opened again, row 0 selected
@@ -65,6 +70,7 @@
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -104,6 +110,9 @@ public:
     // How long OpenSourceSoon holds the window for the read-ahead before it
     // lets the scan finish later.
     static constexpr std::chrono::milliseconds kPrefetchWait{100};
+    // Folder entries one step of a filling list takes at most: a few
+    // milliseconds of the user-interface thread.
+    static constexpr std::size_t kFillStep = 256;
 
     // Source.
     void OpenSource(const std::string& path, playcore::SourceKind kind);
@@ -113,11 +122,11 @@ public:
     // the current recording becomes none and row 0 is selected. A file
     // source is left as it is (false).
     bool ReloadSource();
-    // A read-ahead is running; its source opens when it ends.
-    bool opening() const { return prefetch_ != nullptr; }
-    // Runs on the read-ahead's thread before it reads anything (tests hold
-    // the read-ahead with it).
-    std::function<void()> prefetchGate;
+    // OpenSourceSoon's source is still being read or its list filled.
+    bool opening() const { return opening_; }
+    // Runs on the read-ahead's thread before it reads each file, with the
+    // number it has read (tests hold the read-ahead with it).
+    std::function<void(int filesRead)> prefetchGate;
     void Clear();
     const playcore::RecordingList& CollectRecordings();
     const std::string& sourcePath() const { return source_->Path(); }
@@ -190,11 +199,23 @@ private:
     // RecordingSourceEvents
     void ShowPath(const std::string& path) override;
     void FullListShown(const playcore::RecordingList& fullList) override;
+    void FullListGrew(const playcore::RecordingList& fullList, std::size_t from) override;
     void RedrawCount() override;
     void SetWatchedPath(const std::string& path) override;
     // On the scanning thread (a command's worker for CollectRecordings).
     void ScanProblem(const std::string& path, const std::string& why) override;
 
+    // The read-ahead has ended: a card or file source opens now, a folder's
+    // fill goes on to its end.
+    void PrefetchDone();
+    // One step of the filling list; the next is queued while entries are
+    // ready, else the read-ahead's progress asks for it.
+    void ContinueFill();
+    void QueueFillStep();
+    bool ReadyToRead(const std::string& path) const;
+    // Ends OpenSourceSoon's opening with sourceOpened() once nothing is
+    // left to read or fill.
+    void FinishOpeningWhenDone();
     void ReportFolderSelected(playcore::TreeItem item);
     void ReportRowSelected(int row);
     void FilterClicked(int group);
@@ -214,6 +235,19 @@ private:
     std::unique_ptr<SourceWatcher> watcher_;
     std::unique_ptr<SourcePrefetch> prefetch_;
     int prefetchSerial_ = 0;
+    // What OpenSourceSoon opens once the read-ahead is done.
+    std::string pendingPath_;
+    playcore::SourceKind pendingKind_ = playcore::SourceKind::None;
+    bool opening_ = false;
+    bool openingNow_ = false; // PrefetchDone is opening the source (camera version last)
+    // The next folder opening fills in steps (a card's first folder).
+    bool fillNextOpening_ = false;
+    // A folder source's item is selected once its first rows are in; that
+    // selection's opening is the fill already running.
+    bool selectWhenFilled_ = false;
+    playcore::TreeItem selectedForFill_ = playcore::kNoItem;
+    // A fill step is queued (set by the worker's progress report too).
+    std::atomic<bool> stepQueued_{false};
     int layout_ = 0;
     int currentRecording_ = -1;
     bool reopen_ = false;

@@ -1,5 +1,6 @@
 #include "files/SourcePrefetch.h"
 
+#include <playcore/DirectoryEntry.h>
 #include <playcore/FolderScan.h>
 #include <playcore/RecordingFileFacts.h>
 #include <playcore/RecordingNames.h>
@@ -7,13 +8,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace kestrel {
 
 SourcePrefetch::SourcePrefetch(std::string path, playcore::SourceKind kind,
                                playcore::RecordingFileFacts& facts, std::function<void()> done,
-                               std::function<void()> before)
+                               std::function<void(int)> beforeRead, std::function<void()> progress)
     : path_(std::move(path)), kind_(kind), facts_(facts), done_(std::move(done)),
-      before_(std::move(before)) {
+      beforeRead_(std::move(beforeRead)), progress_(std::move(progress)) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -33,9 +37,6 @@ bool SourcePrefetch::finished() const {
 }
 
 void SourcePrefetch::Run() {
-    if (before_) {
-        before_();
-    }
     switch (kind_) {
     case playcore::SourceKind::Removable:
         // The tree scan enters recording folders only, to depth 3.
@@ -66,14 +67,19 @@ void SourcePrefetch::Walk(const std::string& folder, int depth, bool recordingFo
     if (dir == nullptr) {
         return; // unreadable: the scan gets nothing from it either
     }
-    while (!cancel_) {
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            break;
-        }
+    // In the scan's order, so that what it takes first is read first.
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), playcore::NameLess);
+    for (const std::string& name : names) {
+        if (cancel_) {
+            break;
         }
         const std::string full = folder + "/" + name;
         struct stat st {};
@@ -89,10 +95,12 @@ void SourcePrefetch::Walk(const std::string& folder, int depth, bool recordingFo
             Read(full);
         }
     }
-    ::closedir(dir);
 }
 
 void SourcePrefetch::Read(const std::string& file) {
+    if (beforeRead_) {
+        beforeRead_(files_.load());
+    }
     // The folder track reads the main file of a recording, or the rear
     // file of one without a main file: only those have their GPS kept.
     // (A rear file's partner is nearly always the same name with the
@@ -106,7 +114,9 @@ void SourcePrefetch::Read(const std::string& file) {
         track = ::stat(sameName.c_str(), &st) != 0 && playcore::FindPartnerFile(file).empty();
     }
     facts_.Read(file, track);
-    ++files_;
+    if (++files_ % kProgressFiles == 0 && progress_) {
+        progress_();
+    }
 }
 
 } // namespace kestrel

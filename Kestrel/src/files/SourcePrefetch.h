@@ -3,8 +3,9 @@
 // the complete-recording check, the GPS samples of a recording's main file -
 // into the source's RecordingFileFacts, opening each file once. A cold card
 // of thousands of recordings takes seconds to read; the user interface stays
-// free meanwhile and, when the read is done, runs the scan from those facts
-// without opening a single recording.
+// free meanwhile and runs the scan from those facts without opening a single
+// recording. Each folder is read in the scan's name order, so a folder's
+// list can fill from its first names while the rest is still being read.
 //
 // One object per read-ahead: it owns its thread, which it joins when
 // destroyed (Cancel makes that quick: the walk stops at the next file).
@@ -32,10 +33,16 @@ namespace kestrel {
 class SourcePrefetch {
 public:
     // `done` runs on the worker thread when the walk ends (also when
-    // cancelled); `before`, when given, runs there before the walk.
+    // cancelled); `beforeRead`, when given, runs there before each file is
+    // read, with the number read so far, and `progress` after every
+    // kProgressFiles files read.
     // `facts` must outlive the object; it is written from the worker.
     SourcePrefetch(std::string path, playcore::SourceKind kind, playcore::RecordingFileFacts& facts,
-                   std::function<void()> done, std::function<void()> before = {});
+                   std::function<void()> done, std::function<void(int filesRead)> beforeRead = {},
+                   std::function<void()> progress = {});
+
+    // Files read between two progress reports: a few milliseconds of reading.
+    static constexpr int kProgressFiles = 32;
     ~SourcePrefetch();
     SourcePrefetch(const SourcePrefetch&) = delete;
     SourcePrefetch& operator=(const SourcePrefetch&) = delete;
@@ -55,7 +62,8 @@ private:
     playcore::SourceKind kind_;
     playcore::RecordingFileFacts& facts_;
     std::function<void()> done_;
-    std::function<void()> before_;
+    std::function<void(int)> beforeRead_;
+    std::function<void()> progress_;
     std::atomic<bool> cancel_{false};
     std::atomic<int> files_{0};
     mutable std::mutex mutex_;

@@ -80,6 +80,10 @@ bool FilerListPort::LoadNextFolder(int* count) {
     return true;
 }
 
+bool FilerListPort::Filling() const {
+    return filer_.opening();
+}
+
 int FilerListPort::SourceKind() const {
     return static_cast<int>(filer_.sourceKind());
 }

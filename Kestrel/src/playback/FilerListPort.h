@@ -28,6 +28,7 @@ public:
     bool HasNextFolder() const override;
     bool SelectNextFolder() override;
     bool LoadNextFolder(int* count) override;
+    bool Filling() const override;
     int SourceKind() const override;
     void Clear() override;
     void ToggleTriggerFilter(int index) override;

@@ -25,7 +25,12 @@ void MapDisplayFeed::Clear() {
 }
 
 void MapDisplayFeed::Commit(const PlaybackCommit& commit) {
-    RebuildFolderTrackIfChanged();
+    // The track of a list still filling would be of part of the folder (and
+    // open its files here before the read-ahead has got to them): it waits
+    // for ListFilled.
+    if (playback_.list() == nullptr || !playback_.list()->Filling()) {
+        RebuildFolderTrackIfChanged();
+    }
     std::lock_guard lock(playback_.state().mapDataLock);
     section_ = playback_.model().currentIndex();
     track_ = commit.track;
@@ -83,10 +88,16 @@ void MapDisplayFeed::ResendEvents() {
     feeder_.FeedSection(section_, *track_, sensor_.events(), sensor_.channelFlags());
 }
 
-void MapDisplayFeed::RebuildFolderTrackIfChanged() {
+void MapDisplayFeed::ListFilled() {
+    if (section_ >= 0 && RebuildFolderTrackIfChanged()) {
+        ResendEvents();
+    }
+}
+
+bool MapDisplayFeed::RebuildFolderTrackIfChanged() {
     RecordingListPort* list = playback_.list();
     if (list == nullptr) {
-        return;
+        return false;
     }
     std::vector<playcore::RecordingDescriptor> all;
     {
@@ -106,10 +117,11 @@ void MapDisplayFeed::RebuildFolderTrackIfChanged() {
         }
     }
     if (paths == folderPaths_) {
-        return;
+        return false;
     }
     folderPaths_ = std::move(paths);
     feeder_.BuildFolderTrack(all);
+    return true;
 }
 
 } // namespace kestrel

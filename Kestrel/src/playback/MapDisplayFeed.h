@@ -40,9 +40,13 @@ public:
     void OnMapRequest(std::int64_t frame);
     // The event list was rebuilt: the page gets the section and events again.
     void ResendEvents();
+    // The list has stopped growing: the folder track left for its end is
+    // built (and the page given it with the section again).
+    void ListFilled();
 
 private:
-    void RebuildFolderTrackIfChanged();
+    // True when the track was built anew.
+    bool RebuildFolderTrackIfChanged();
 
     MapFeeder& feeder_;
     SensorDisplays& sensor_;

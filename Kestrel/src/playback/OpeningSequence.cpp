@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <chrono>
+#include <array>
 
 namespace kestrel {
 
@@ -53,13 +53,18 @@ void OpeningSequence::Cancel() {
     checkTimer_.stop();
     timeoutTimer_.stop();
     commitTimer_.stop();
-    PlaybackState& s = pc_.state();
-    s.checkSucceeded = false;
-    s.readyCount = 0;
-    s.openPending = false;
-    s.openAllowed = true;
-    ++s.openSerial;
+    Advance(OpeningEvent::Cancelled);
+    readyCount_ = 0;
+    ++openSerial_;
     pc_.SetWaitState(false);
+}
+
+bool OpeningSequence::Advance(OpeningEvent event) {
+    const OpeningState next = NextOpening(state_, event);
+    const bool waitingRequestDue =
+        state_.requestWaiting && !next.requestWaiting && next.stage == OpeningStage::Requested;
+    state_ = next;
+    return waitingRequestDue;
 }
 
 std::pair<std::string, std::string> OpeningSequence::PathsOf(int index) {
@@ -77,8 +82,8 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
         return false;
     }
     s.openingIndex = pc_.model().currentIndex();
-    // A completion or a ready report of an earlier open no longer counts.
-    ++s.openSerial;
+    // A completion of an earlier open no longer counts.
+    ++openSerial_;
     {
         std::lock_guard lock(pc_.ListLock());
         const int camera = pc_.activeCamera();
@@ -101,51 +106,44 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
         timeoutTimer_.stop();
         pc_.SetWaitState(false);
     }
-    if (s.openAllowed) {
+    Advance(OpeningEvent::Request);
+    if (state_.stage == OpeningStage::Requested) {
         pc_.SetWaitState(true);
         pc_.DisableAllButtons();
         timeoutTimer_.start();
         checkTimer_.start();
-    } else {
-        // An open is under way; this request runs once it is allowed again,
-        // so the last selection is the one that opens.
-        s.openPending = true;
     }
+    // Otherwise the check or its ready reports are under way: this request
+    // waits its turn and then opens whatever is current.
     return true;
-}
-
-void OpeningSequence::AllowOpens() {
-    PlaybackState& s = pc_.state();
-    s.openAllowed = true;
-    if (s.openPending) {
-        s.openPending = false;
-        Request(true, true, false);
-    }
 }
 
 void OpeningSequence::OnCheck() {
     checkTimer_.stop();
-    PlaybackState& s = pc_.state();
-    if (s.openAllowed) {
-        s.openAllowed = false;
-        s.openPending = false;
-        const bool ok = RunCheck();
+    Advance(OpeningEvent::CheckDue);
+    if (state_.stage != OpeningStage::Checking) {
         pc_.SetWaitState(false);
-        if (!ok) {
-            timeoutTimer_.stop();
-            if (!s.continuous) {
-                s.autoPlay = false;
-            }
-            if (pc_.model().currentIndex() + 1 >= pc_.ListCount()) {
-                s.endOfFolder = true;
-            }
-            pc_.RefreshButtons();
-            pc_.commands().SetEnlarge(false);
-            AllowOpens();
-        }
         return;
     }
+    PlaybackState& s = pc_.state();
+    const bool ok = RunCheck();
     pc_.SetWaitState(false);
+    if (ok) {
+        Advance(OpeningEvent::CheckPassed);
+        return;
+    }
+    timeoutTimer_.stop();
+    if (!s.continuous) {
+        s.autoPlay = false;
+    }
+    if (pc_.model().currentIndex() + 1 >= pc_.ListCount()) {
+        s.endOfFolder = true;
+    }
+    pc_.RefreshButtons();
+    pc_.commands().SetEnlarge(false);
+    if (Advance(OpeningEvent::CheckFailed)) {
+        Request(true, true, false);
+    }
 }
 
 bool OpeningSequence::RunCheck() {
@@ -159,8 +157,7 @@ bool OpeningSequence::RunCheck() {
     s.openFailure = false;
     s.movieLoaded = false;
     s.seekTarget = -1;
-    s.checkSucceeded = false;
-    s.readyCount = 0;
+    readyCount_ = 0;
     s.trackHolder = -1;
     if (QWidget* grabber = QWidget::mouseGrabber()) {
         grabber->releaseMouse();
@@ -198,8 +195,7 @@ bool OpeningSequence::RunCheck() {
             const auto rec = pc_.list()->Recording(pc_.model().currentIndex());
             s.parkingKind = rec && rec->parking == 1;
         }
-        ++s.openSerial;
-        s.checkSucceeded = true;
+        ++openSerial_;
         return true;
     }
 
@@ -226,20 +222,19 @@ bool OpeningSequence::RunCheck() {
 
 void OpeningSequence::OnViewReady(int) {
     PlaybackState& s = pc_.state();
-    if (!s.checkSucceeded) {
+    if (state_.stage != OpeningStage::AwaitingReady) {
         return; // a report of a session closed since
     }
-    ++s.readyCount;
+    ++readyCount_;
     const int expected = s.fileValid[0] && s.fileValid[1] ? 2 : 1;
-    if (s.readyCount < expected) {
+    if (readyCount_ < expected) {
         return;
     }
-    s.readyCount = 0;
-    s.checkSucceeded = false;
-    if (s.openPending) {
+    readyCount_ = 0;
+    if (Advance(OpeningEvent::AllReady)) {
         // Another recording was selected meanwhile: open that one instead.
         checkTimer_.stop();
-        AllowOpens();
+        Request(true, true, false);
         return;
     }
     CKestrelDlg& d = pc_.dlg();
@@ -268,7 +263,6 @@ void OpeningSequence::OnViewReady(int) {
     }
 
     checkTimer_.stop();
-    s.openAllowed = true;
     s.endLatch = false;
     s.refreshOnTick = true;
 
@@ -279,11 +273,10 @@ void OpeningSequence::OnViewReady(int) {
     c.controller->EnableForDisplayMode(
         c.views[static_cast<size_t>(pc_.activeCamera())]->displayMode());
 
-    if (!s.autoPlay) {
-        StartOpenThread();
-    } else {
-        FirstPlay();
+    if (s.autoPlay) {
+        PlayAtOnce();
     }
+    StartOpenThread();
 }
 
 void OpeningSequence::StartOpenThread() {
@@ -292,17 +285,31 @@ void OpeningSequence::StartOpenThread() {
     // The paths are copied here under the list lock: the list belongs to a
     // window, and this keeps the thread away from it.
     const auto [mainPath, rearPath] = PathsOf(pc_.model().currentIndex());
-    if (mainPath.empty() && rearPath.empty()) {
-        return;
+    // The contexts in the order the track is taken from: the main camera's
+    // when it can, else the rear camera's.
+    std::array<player::PlayerContext*, 2> usable{};
+    for (int camera = 0; camera < 2; ++camera) {
+        player::PlayerContext& ctx = pc_.context(camera);
+        if (ctx.initialized && s.fileValid[static_cast<size_t>(camera)]) {
+            usable[static_cast<size_t>(camera)] = &ctx;
+        }
     }
     QObject* target = &pc_.dlg();
-    playcore::SensorSlot* mainSlot = &pc_.context(0).sensor;
-    playcore::SensorSlot* rearSlot = &pc_.context(1).sensor;
-    const std::uint64_t serial = s.openSerial;
+    const player::PlayerOps* ops = &pc_.ops();
+    const std::uint64_t serial = openSerial_;
+    // The whole read runs here, never on the user-interface thread, which
+    // hears of it by the posted completion. A track the preload of the
+    // previous recording has already read is taken over, not read again.
     openThread_ = std::thread([=] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        playcore::PreloadSensorTracks(*mainSlot, *rearSlot, mainPath, rearPath);
-        PostAppMessage(target, UM_OPEN_DONE, static_cast<std::int64_t>(serial), 0);
+        int holder = -1;
+        const std::string* paths[2] = {&mainPath, &rearPath};
+        for (int camera = 0; camera < 2 && holder < 0; ++camera) {
+            player::PlayerContext* ctx = usable[static_cast<size_t>(camera)];
+            if (ctx != nullptr && ops->LoadSensorTrack(*ctx, *paths[camera])) {
+                holder = camera;
+            }
+        }
+        PostAppMessage(target, UM_OPEN_DONE, static_cast<std::int64_t>(serial), holder);
     });
 }
 
@@ -319,23 +326,6 @@ void OpeningSequence::StartPreload() {
         [=] { playcore::PreloadSensorTracks(*mainSlot, *rearSlot, mainPath, rearPath); });
 }
 
-bool OpeningSequence::LoadSensorTracks() {
-    PlaybackState& s = pc_.state();
-    const auto [mainPath, rearPath] = PathsOf(pc_.model().currentIndex());
-    const std::string* paths[2] = {&mainPath, &rearPath};
-    for (int camera = 0; camera < 2; ++camera) {
-        player::PlayerContext& ctx = pc_.context(camera);
-        if (!ctx.initialized || !s.fileValid[static_cast<size_t>(camera)]) {
-            continue;
-        }
-        if (pc_.ops().LoadSensorTrack(ctx, *paths[camera])) {
-            s.trackHolder = camera;
-            return true;
-        }
-    }
-    return false;
-}
-
 void OpeningSequence::ReapplySpeedAndVolume() {
     pc_.transport().ApplyVolume(pc_.model().volume(), false);
     const int code = pc_.active().speedCode;
@@ -344,22 +334,26 @@ void OpeningSequence::ReapplySpeedAndVolume() {
     }
 }
 
-void OpeningSequence::OnOpenDone(std::uint64_t serial) {
+void OpeningSequence::OnOpenDone(std::uint64_t serial, int holder) {
     PlaybackState& s = pc_.state();
-    if (serial != s.openSerial || s.openPending) {
+    if (serial != openSerial_ || state_.stage != OpeningStage::LoadingTrack) {
         return; // a newer open has started
     }
-    s.movieLoaded = true;
-    pc_.SetWaitState(false);
-    pc_.RefreshButtons();
+    Advance(OpeningEvent::TrackLoaded);
     // A recording without a sensor track still plays; its displays stay empty.
-    LoadSensorTracks();
-    ReapplySpeedAndVolume();
-    if (s.autoPlay) {
-        s.autoPlay = false;
-        pc_.transport().StartPlaying();
-    } else {
-        pc_.transport().SetPlayButton(false);
+    s.trackHolder = holder;
+    if (!s.movieLoaded) {
+        // Not started at the ready step: the recording becomes playable now.
+        s.movieLoaded = true;
+        pc_.SetWaitState(false);
+        pc_.RefreshButtons();
+        ReapplySpeedAndVolume();
+        if (s.autoPlay) {
+            s.autoPlay = false;
+            pc_.transport().StartPlaying();
+        } else {
+            pc_.transport().SetPlayButton(false);
+        }
     }
     commitTimer_.start();
     if (!player::HoldsMovie(pc_.PlayState(1))) {
@@ -367,24 +361,22 @@ void OpeningSequence::OnOpenDone(std::uint64_t serial) {
     }
 }
 
-void OpeningSequence::FirstPlay() {
+void OpeningSequence::PlayAtOnce() {
     PlaybackState& s = pc_.state();
     s.autoPlay = false;
-    if (s.movieLoaded) {
-        pc_.transport().StartPlaying();
-    } else {
-        s.movieLoaded = true;
-        LoadSensorTracks();
-        ReapplySpeedAndVolume();
-        pc_.transport().StartPlaying();
-        commitTimer_.start();
-    }
+    s.movieLoaded = true;
+    ReapplySpeedAndVolume();
+    pc_.transport().StartPlaying();
     pc_.SetWaitState(false);
     pc_.RefreshButtons();
 }
 
 void OpeningSequence::OnCommit() {
     PlaybackState& s = pc_.state();
+    if (state_.stage != OpeningStage::Committing) {
+        return; // a new selection replaced the open this step was for
+    }
+    Advance(OpeningEvent::CommitDue);
     if (!pc_.IndexValid(pc_.model().currentIndex())) {
         return;
     }
@@ -458,9 +450,10 @@ void OpeningSequence::OnTimeout() {
     pc_.SetWaitState(false);
     s.endOfFolder = false;
     s.endLatch = false;
-    s.checkSucceeded = false;
     pc_.RefreshButtons();
-    AllowOpens();
+    if (Advance(OpeningEvent::TimedOut)) {
+        Request(true, true, false);
+    }
 }
 
 } // namespace kestrel

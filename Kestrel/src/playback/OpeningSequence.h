@@ -1,11 +1,15 @@
 // Opening a recording in both player contexts: the request (stop, wait
 // state, timers 101 and 102), the check 500 ms later (both files opened; the
 // failure message or continuous playback moving on), the ready step when the
-// contexts report their topologies, the open thread that reads the sensor
-// track, the completion that loads it into the context, the commit step
-// (timer 105) that hands it to the displays and starts the position timer,
+// contexts report their topologies, the open thread that loads the sensor
+// track into its context, the completion it posts, the commit step (timer
+// 105) that hands the track to the displays and starts the position timer,
 // the 30 s time-out, and the preload of the next recording's sensor track.
+// The stages and the moves between them are `OpeningStages.h`; this class
+// carries out what each stage asks of the windows and the players.
 #pragma once
+
+#include "playback/OpeningStages.h"
 
 #include <QTimer>
 
@@ -25,32 +29,39 @@ public:
     // The open request for the current index; false when it is outside the list.
     bool Request(bool resetPosition, bool resetGraph, bool resetPanel);
     void OnViewReady(int camera);
-    void OnOpenDone(std::uint64_t serial);
-    // Plays the opened recording at once (auto-play and continuous playback).
-    void FirstPlay();
+    // The open thread's report: `holder` is the camera whose context took the
+    // sensor track, -1 when none did.
+    void OnOpenDone(std::uint64_t serial, int holder);
     // Waits for the open and preload threads (shutdown).
     void JoinThreads();
     // Stops the pending timers (shutdown, source gone).
     void Cancel();
 
     bool checkPending() const { return checkTimer_.isActive(); }
+    OpeningStage stage() const { return state_.stage; }
+    bool OpensAllowed() const { return kestrel::OpensAllowed(state_.stage); }
 
 private:
+    // Moves to the stage after `event`; true when a waiting request is due.
+    bool Advance(OpeningEvent event);
     void OnCheck();
     void OnTimeout();
     void OnCommit();
     bool RunCheck();
+    // Plays the opened recording at once (auto-play and continuous playback).
+    void PlayAtOnce();
     void StartOpenThread();
     void StartPreload();
-    void AllowOpens();
-    bool LoadSensorTracks();
     void ReapplySpeedAndVolume();
     std::pair<std::string, std::string> PathsOf(int index);
 
     PlaybackCoordinator& pc_;
-    QTimer checkTimer_;   // 101
-    QTimer timeoutTimer_; // 102
-    QTimer commitTimer_;  // 105
+    OpeningState state_;
+    int readyCount_ = 0;           // ready reports received for the current check
+    std::uint64_t openSerial_ = 0; // raised by every request and check; UM_OPEN_DONE carries it
+    QTimer checkTimer_;            // 101
+    QTimer timeoutTimer_;          // 102
+    QTimer commitTimer_;           // 105
     std::thread openThread_;
     std::thread preloadThread_;
 };

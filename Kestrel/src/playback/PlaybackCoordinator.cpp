@@ -11,8 +11,8 @@
 
 namespace kestrel {
 
-PlaybackCoordinator::PlaybackCoordinator(CKestrelDlg& dlg, PlaybackModel& model)
-    : d_(dlg), model_(model), opening_(*this), transport_(*this), commands_(*this) {}
+PlaybackCoordinator::PlaybackCoordinator(CKestrelDlg& dlg)
+    : d_(dlg), opening_(*this), transport_(*this), commands_(*this) {}
 
 PlaybackCoordinator::~PlaybackCoordinator() {
     opening_.JoinThreads();
@@ -99,7 +99,7 @@ bool PlaybackCoordinator::OnMessage(const AppMessage& m) {
     }
     switch (m.id()) {
     case UM_OPEN_DONE:
-        opening_.OnOpenDone(static_cast<std::uint64_t>(m.wParam()));
+        opening_.OnOpenDone(static_cast<std::uint64_t>(m.wParam()), static_cast<int>(m.lParam()));
         return true;
     case UM_STEP_FRAME:
         transport_.StepTo(m.lParam());

@@ -28,7 +28,7 @@ class RecordingListPort;
 
 class PlaybackCoordinator {
 public:
-    PlaybackCoordinator(CKestrelDlg& dlg, PlaybackModel& model);
+    explicit PlaybackCoordinator(CKestrelDlg& dlg);
     ~PlaybackCoordinator();
     PlaybackCoordinator(const PlaybackCoordinator&) = delete;
     PlaybackCoordinator& operator=(const PlaybackCoordinator&) = delete;
@@ -86,7 +86,7 @@ public:
 
 private:
     CKestrelDlg& d_;
-    PlaybackModel& model_;
+    PlaybackModel model_; // what is playing; the windows are its views
     PlaybackState state_;
     RecordingListPort* list_ = nullptr;
     std::recursive_mutex ownListLock_; // while no list is set

@@ -39,7 +39,8 @@ public:
     player::PlayState playState() const { return playState_; }
     void SetPlayState(player::PlayState state);
 
-    // -4, -2, 1, 2, 4 (1 normal speed).
+    // -4, -2, 1, 2, 4 (1 normal speed); 0 before the first recording, which
+    // the panel shows as no label.
     int speedCode() const { return speedCode_; }
     void SetSpeedCode(int code);
 
@@ -58,7 +59,7 @@ private:
     int currentIndex_ = -1;
     std::int64_t frameCount_ = 0;
     player::PlayState playState_ = player::PlayState::Closed;
-    int speedCode_ = 1;
+    int speedCode_ = 0;
     int volume_ = kMaxVolume;
 };
 

@@ -18,17 +18,12 @@ struct PlaybackState {
 
     bool movieLoaded = false;
     bool waitState = false;
-    // Open sequence.
-    bool openAllowed = true;
-    bool openPending = false; // a request came in while an open was under way
+    // Open sequence (its stage is the opening sequence's own).
     int openingIndex = -1;
     int openedIndex = -1; // the index the last successful check opened
-    bool checkSucceeded = false;
-    int readyCount = 0;
     std::array<bool, 2> fileValid{};
     int trackHolder = -1;
     bool parkingKind = false;
-    std::uint64_t openSerial = 0; // raised by every check; UM_OPEN_DONE carries it
     // Continuous playback.
     bool autoPlay = false;    // play when the open completes
     bool continuous = false;  // playback moved on by itself (a failed open moves on too)

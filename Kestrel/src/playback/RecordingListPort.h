@@ -46,6 +46,10 @@ public:
     // there is none. Returns the folder's recording count in `count`.
     virtual bool LoadNextFolder(int* count) = 0;
 
+    // The source is still being read and its list may still grow (a folder
+    // fills as its files are read): what needs the whole list waits.
+    virtual bool Filling() const { return false; }
+
     // 0 none, 1 SD card, 2 folder, 3 single files.
     virtual int SourceKind() const = 0;
     // Empties the file manager (no source).

@@ -10,7 +10,6 @@
 #include "playback/FilerListPort.h"
 #include "playback/MapDisplayFeed.h"
 #include "playback/PlaybackCoordinator.h"
-#include "playback/PlaybackModel.h"
 #include "playback/SensorDisplaysFeed.h"
 #include "shell/AppMessage.h"
 #include "shell/CContainerDialog.h"
@@ -20,6 +19,7 @@
 #include "shell/GlCapability.h"
 #include "shell/KestrelCommands.h"
 #include "shell/KeyboardShortcuts.h"
+#include "shell/ModelViews.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CLogoDlg.h"
 #include "skin/CMsgDlg.h"
@@ -66,12 +66,10 @@ QIcon ApplicationIcon() {
 
 CKestrelDlg::CKestrelDlg(StartupPrompts& prompts)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts),
-      layouter_(*this, ui_, children_, state_), commands_(std::make_unique<KestrelCommands>(*this)),
-      ops_(player::MakePlayerOps()), model_(std::make_unique<PlaybackModel>()),
-      playback_(std::make_unique<PlaybackCoordinator>(*this, *model_)),
-      tools_(std::make_unique<FileToolFrame>(*this)),
-      fileTools_(std::make_unique<FileTools>(*this)) {
-    cameras_ = {&noMovie_[0], &noMovie_[1]};
+      layouter_(*this, ui_, children_, state_),
+      playback_(std::make_unique<PlaybackCoordinator>(*this)),
+      tools_(std::make_unique<FileToolFrame>(*this, children_, state_, layouter_, ui_, prompts_,
+                                             *playback_)) {
     resize(kMainWindowSize);
     setMouseTracking(true);
 }
@@ -115,7 +113,6 @@ bool CKestrelDlg::Initialise() {
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
     sensorFeed_ = std::make_unique<SensorDisplaysFeed>(*sensorDisplays_);
     playback_->AddDisplays(sensorFeed_.get());
-    WireModelViews();
     // Playback opens recordings from the file manager's list; a row the
     // list reports (a click, a key) is opened there.
     filerPort_ = std::make_unique<FilerListPort>(*children_.filer);
@@ -137,16 +134,28 @@ bool CKestrelDlg::Initialise() {
     startup_.hardwareDecode = settings.hardwareDecode;
     startup_.modelSelect = settings.modelSelect;
 
-    // Both cameras start without a movie; each view knows its camera.
-    for (int camera = 0; camera < 2; ++camera) {
-        children_.views[static_cast<size_t>(camera)]->SetCamera(
-            cameras_[static_cast<size_t>(camera)], &moments_[static_cast<size_t>(camera)]);
-    }
-    children_.controller->SetCamera(cameras_[0], &moments_[0]);
+    // Each view shows its camera, the controller pad the shown one's; both
+    // start without a movie.
+    players_.OnCameraChanged([this](int camera, CameraPort& port, player::CMoment& moment) {
+        children_.views[static_cast<size_t>(camera)]->SetCamera(&port, &moment);
+        if (camera == state_.shownCamera) {
+            children_.controller->SetCamera(&port, &moment);
+        }
+    });
+    SetCameraPort(0, nullptr);
+    SetCameraPort(1, nullptr);
     InitPlayerContexts();
     InitMap();
-
+    ConnectModelViews({playback_->model(), *children_.positionSlider, *children_.volumeSlider,
+                       *sensorDisplays_, *mapDisplay_});
     children_.settings = new CSettingDlg(this, ui_);
+    fileTools_ = std::make_unique<FileTools>(
+        FileToolPeers{*this, ui_, prompts_, *tools_, *playback_, *children_.filer, children_.views,
+                      state_, glAvailable_, startup_.hardwareDecode});
+    commands_ = std::make_unique<KestrelCommands>(CommandPeers{
+        *this, *this, ui_, state_, layouter_, *playback_, *fileTools_, *tools_, players_,
+        children_.views, *children_.controller, *children_.mapWindow, *children_.settings,
+        *children_.filer, *sensorDisplays_, *mapDisplay_, glAvailable_});
 
     layouter_.ApplyWindowed();
     ApplyVolume(settings.volume);
@@ -207,25 +216,14 @@ void CKestrelDlg::InitPlayerContexts() {
     // windows exist: a window system without OpenGL gets none (the user is
     // told in the deferred start-up step).
     glAvailable_ = ProjectionModelsCanRun();
-    for (int camera = 0; camera < 2; ++camera) {
-        const auto i = static_cast<size_t>(camera);
-        CMovieStatic* view = children_.views[i];
-        player::CVideoWindow* video = nullptr;
+    std::array<player::CVideoWindow*, 2> videos{};
+    for (std::size_t i = 0; i < videos.size(); ++i) {
         if (glAvailable_) {
-            video = new player::CVideoWindow(view);
-            view->SetVideoWindow(video);
-        }
-        playerCameras_[i] = std::make_unique<PlayerCamera>(contexts_[i], ops_, moments_[i]);
-        // A context that initialised is usable with no movie open.
-        if (ops_.Init(contexts_[i], video, ui_.Text(113))) {
-            SetCameraPort(camera, playerCameras_[i].get());
+            videos[i] = new player::CVideoWindow(children_.views[i]);
+            children_.views[i]->SetVideoWindow(videos[i]);
         }
     }
-    // The decode option goes to both contexts: the main camera's movie is
-    // the one that profits most from hardware decoding.
-    for (player::PlayerContext& context : contexts_) {
-        ops_.SetDecodeOption(context, startup_.hardwareDecode ? 1 : 0);
-    }
+    players_.Init(videos, ui_.Text(113), startup_.hardwareDecode);
 }
 
 void CKestrelDlg::InitMap() {
@@ -235,7 +233,8 @@ void CKestrelDlg::InitMap() {
     mapFeed_->SetFileFacts(&children_.filer->fileFacts());
     map_->SetSources([this] { return mapFeed_->folderGps().Samples(); },
                      [this](std::vector<playcore::GpsSample>* out) {
-                         return playcore::CopyGpsListInUse(contexts_[0].sensor, contexts_[1].sensor,
+                         return playcore::CopyGpsListInUse(players_.context(0).sensor,
+                                                           players_.context(1).sensor,
                                                            cameraPort(0).HoldsMovie(), out);
                      });
     // The host sits where the logo panel does; the wrap decides which of the
@@ -248,9 +247,11 @@ void CKestrelDlg::InitMap() {
     // Playback feeds the map after the sensor displays, whose event list the
     // map's event pins come from.
     mapDisplay_ = std::make_unique<MapDisplayFeed>(*mapFeed_, *sensorDisplays_, *playback_);
+    // A folder's list fills while its files are read; its track is the
+    // whole folder's.
+    connect(children_.filer, &CFilerContainerDlg::sourceOpened, this,
+            [this] { mapDisplay_->ListFilled(); });
     playback_->AddDisplays(mapDisplay_.get());
-    connect(model_.get(), &PlaybackModel::playStateChanged, this,
-            [this](player::PlayState state) { mapDisplay_->OnPlayStateChanged(state); });
     sensorDisplays_->SetEventsChanged([this] { mapDisplay_->ResendEvents(); });
 }
 
@@ -337,42 +338,7 @@ void CKestrelDlg::ShutDown() {
         children_.mapWindow->hide();
     }
     // The views fall back to cameras without a movie before the contexts go.
-    for (int camera = 0; camera < 2; ++camera) {
-        SetCameraPort(camera, nullptr);
-        const auto i = static_cast<size_t>(camera);
-        if (contexts_[i].initialized) {
-            ops_.Uninit(contexts_[i]);
-        }
-    }
-}
-
-void CKestrelDlg::SetCameraPort(int camera, CameraPort* port) {
-    CameraPort* p = port != nullptr ? port : &noMovie_[static_cast<size_t>(camera)];
-    cameras_[static_cast<size_t>(camera)] = p;
-    if (!children_.created()) {
-        return;
-    }
-    children_.views[static_cast<size_t>(camera)]->SetCamera(p,
-                                                            &moments_[static_cast<size_t>(camera)]);
-    if (camera == state_.shownCamera) {
-        children_.controller->SetCamera(p, &moments_[static_cast<size_t>(camera)]);
-    }
-}
-
-void CKestrelDlg::WireModelViews() {
-    // The sliders and the panel's speed label show the model; they start
-    // from its values and follow its changes.
-    CSkinSliderCtrl* position = children_.positionSlider;
-    position->SetRange(0, static_cast<int>(model_->frameCount()));
-    connect(model_.get(), &PlaybackModel::frameCountChanged, position,
-            [position](qint64 frames) { position->SetRange(0, static_cast<int>(frames)); });
-    if (CSkinSliderCtrl* volume = children_.volumeSlider) {
-        volume->SetPos(model_->volume());
-        connect(model_.get(), &PlaybackModel::volumeChanged, volume,
-                [volume](int value) { volume->SetPos(value); });
-    }
-    connect(model_.get(), &PlaybackModel::speedCodeChanged, this,
-            [this](int code) { sensorDisplays_->SetSpeedCode(code); });
+    players_.Uninit();
 }
 
 void CKestrelDlg::ApplyVolume(int volume) {
@@ -476,7 +442,9 @@ void CKestrelDlg::LeaveFullScreen() {
 }
 
 void CKestrelDlg::OnCommand(int commandId) {
-    commands_->OnCommand(commandId);
+    if (commands_) {
+        commands_->OnCommand(commandId);
+    }
 }
 
 QImage CKestrelDlg::Screenshot() {
@@ -525,7 +493,12 @@ void CKestrelDlg::OnPlayerStep(int message, std::int64_t lParam) {
 
 bool CKestrelDlg::event(QEvent* e) {
     if (const AppMessage* m = AsAppMessage(e)) {
-        if (commands_->OnMessage(*m) || fileTools_->OnMessage(*m) || playback_->OnMessage(*m)) {
+        if (m->id() == UM_DEFERRED_START) {
+            DeferredStart();
+            return true;
+        }
+        if ((commands_ && (commands_->OnMessage(*m) || fileTools_->OnMessage(*m))) ||
+            playback_->OnMessage(*m)) {
             return true;
         }
     }

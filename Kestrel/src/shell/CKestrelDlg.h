@@ -10,7 +10,9 @@
 #include "net/CInetConnectionAsync.h"
 #include "shell/DisplayWakeWatcher.h"
 #include "shell/KestrelChildren.h"
+#include "shell/KestrelCommands.h"
 #include "shell/KestrelLayouter.h"
+#include "shell/PlayerRig.h"
 #include "shell/WindowDragger.h"
 #include "skin/UiResources.h"
 #include "views/CameraPort.h"
@@ -19,13 +21,9 @@
 #include <playcore/RecordingDescriptor.h>
 #include <playcore/RemovableDrives.h>
 #include <playcore/StartupSource.h>
-#include <player/CMoment.h>
-#include <player/PlayerContext.h>
-#include <player/PlayerOps.h>
 
 #include <QTimer>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,15 +34,12 @@ class CUpdateDialog;
 class FileToolFrame;
 class FileTools;
 class FilerListPort;
-class KestrelCommands;
 class MapDisplayFeed;
 class MapFeeder;
 class SensorDisplays;
 class CGoogleMapDlgWrap;
 class SensorDisplaysFeed;
 class PlaybackCoordinator;
-class PlaybackModel;
-class PlayerCamera;
 class RecordingListPort;
 class StartupPrompts;
 
@@ -55,7 +50,7 @@ struct KestrelStartup {
     playcore::StartupSource source;
 };
 
-class CKestrelDlg : public QWidget, public MovieViewOwner {
+class CKestrelDlg : public QWidget, public MovieViewOwner, public MainWindowActions {
     Q_OBJECT
 public:
     explicit CKestrelDlg(StartupPrompts& prompts);
@@ -77,18 +72,18 @@ public:
 
     // Layout functions (commands 20 and the full-screen routine use them).
     void ApplyLayout();
-    void CycleLayout();
-    void EnterFullScreen();
-    void LeaveFullScreen();
+    void CycleLayout() override;
+    void EnterFullScreen() override;
+    void LeaveFullScreen() override;
 
     void OnCommand(int commandId);
     // The window as a picture, with the floating map window composed at its place.
     QImage Screenshot();
 
     // The player contexts register their cameras here; null returns to "no movie".
-    void SetCameraPort(int camera, CameraPort* port);
-    CameraPort& cameraPort(int camera) const { return *cameras_[static_cast<size_t>(camera)]; }
-    player::CMoment& moment(int camera) { return moments_[static_cast<size_t>(camera)]; }
+    void SetCameraPort(int camera, CameraPort* port) { players_.SetCameraPort(camera, port); }
+    CameraPort& cameraPort(int camera) const { return players_.cameraPort(camera); }
+    player::CMoment& moment(int camera) { return players_.moment(camera); }
 
     const UiResources& ui() const { return ui_; }
     KestrelChildren& children() { return children_; }
@@ -97,7 +92,7 @@ public:
     const KestrelStartup& startup() const { return startup_; }
     bool glAvailable() const { return glAvailable_; }
     bool started() const { return state_.started; }
-    bool graphParkingImpact() const { return graphParkingImpact_; }
+    bool graphParkingImpact() const { return !commands_ || commands_->graphParkingImpact(); }
     // The graph, the panel and the event list as playback feeds them; null
     // before the child windows exist.
     SensorDisplays* sensorDisplays() const { return sensorDisplays_.get(); }
@@ -116,16 +111,15 @@ public:
     bool toolRunning() const;
 
     // The two player contexts (0 main camera, 1 rear camera) and their operations.
-    player::PlayerContext& context(int camera) { return contexts_[static_cast<size_t>(camera)]; }
-    const player::PlayerOps& ops() const { return ops_; }
+    player::PlayerContext& context(int camera) { return players_.context(camera); }
+    const player::PlayerOps& ops() const { return players_.ops(); }
     // Playback coordination and the file-tool frame, owned here.
     PlaybackCoordinator& playback() { return *playback_; }
     FileToolFrame& tools() { return *tools_; }
-    FileTools& fileTools() { return *fileTools_; }
     // The file manager's list, which playback opens recordings from.
     void SetRecordingList(RecordingListPort* list);
-    void ShutDown();
-    void RefreshButtonStates();
+    void ShutDown() override;
+    void RefreshButtonStates() override;
     void ApplyVolume(int volume);
 
     // MovieViewOwner
@@ -155,10 +149,6 @@ protected:
     void timerEvent(QTimerEvent*) override;
 
 private:
-    // Connects the views of the playback model (sliders, speed label).
-    void WireModelViews();
-    friend class KestrelCommands;
-
     void DeferredStart();
     // Timer 107: the window and the current frame drawn again after a wake.
     void RepaintAfterWake();
@@ -182,19 +172,13 @@ private:
     };
     // Creation numbers of every recording descriptor of the process.
     playcore::SerialCounter serials_;
-    std::array<player::CMoment, 2> moments_{};
     // The two player contexts (0 main camera, 1 rear camera) and their cameras.
-    player::PlayerOps ops_;
-    std::array<player::PlayerContext, 2> contexts_;
-    std::array<std::unique_ptr<PlayerCamera>, 2> playerCameras_;
-    std::array<NoMovieCamera, 2> noMovie_{};
-    std::array<CameraPort*, 2> cameras_{};
+    PlayerRig players_;
     WindowDragger dragger_{kCaptionHeight};
     // Declared after the contexts: they go first, joining their threads.
-    std::unique_ptr<PlaybackModel> model_;
     std::unique_ptr<PlaybackCoordinator> playback_;
     std::unique_ptr<FileToolFrame> tools_;
-    std::unique_ptr<FileTools> fileTools_; // CSV, join, delete, snapshot
+    std::unique_ptr<FileTools> fileTools_; // once the file manager and the contexts exist
     std::unique_ptr<FilerListPort> filerPort_;
     std::unique_ptr<SensorDisplaysFeed> sensorFeed_;
     DisplayWakeWatcher displayWake_;
@@ -203,7 +187,6 @@ private:
     CInetConnectionAsync inet_;
     CUpdateDialog* updateDialog_ = nullptr;
     bool glAvailable_ = false;
-    bool graphParkingImpact_ = true;
     bool shutDown_ = false;
 };
 

@@ -6,13 +6,12 @@
 #include "playback/MapDisplayFeed.h"
 #include "playback/PlaybackCoordinator.h"
 #include "shell/CContainerDialog.h"
-#include "shell/CKestrelDlg.h"
 #include "shell/CSettingDlg.h"
+#include "shell/KestrelLayouter.h"
+#include "shell/PlayerRig.h"
 #include "skin/CSkinSliderCtrl.h"
-#include "tools/ClipCommand.h"
 #include "tools/FileToolFrame.h"
 #include "tools/FileTools.h"
-#include "tools/UploadConversionCommand.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieMenu.h"
 #include "views/CMovieStatic.h"
@@ -39,23 +38,23 @@ bool FullScreenToggleAllowed(const FullScreenGate& g) {
 }
 
 void KestrelCommands::OnCommand(int commandId) {
-    if (d_.playback_->OnCommand(commandId) || d_.fileTools_->OnCommand(commandId)) {
+    if (p_.playback.OnCommand(commandId) || p_.fileTools.OnCommand(commandId)) {
         return;
     }
     switch (commandId) {
     case CmdClose:
-        d_.ShutDown();
-        d_.close();
+        p_.actions.ShutDown();
+        p_.window.close();
         break;
     case CmdMinimise:
-        d_.children_.mapWindow->hide();
-        d_.showMinimized();
+        p_.mapWindow.hide();
+        p_.window.showMinimized();
         break;
     case CmdLayout:
-        d_.CycleLayout();
+        p_.actions.CycleLayout();
         break;
     case CmdSettings:
-        d_.children_.settings->ShowCentred();
+        p_.settings.ShowCentred();
         break;
     case kFirstBottomCommand + BtnEnlarge:
         ToggleEnlarge();
@@ -66,17 +65,8 @@ void KestrelCommands::OnCommand(int commandId) {
     case CmdViewReset:
         ViewReset();
         break;
-    case CmdClip:
-        ClipCommand(d_).Start();
-        break;
     case kFirstBottomCommand + BtnBrowse:
         Browse();
-        break;
-    case kFirstBottomCommand + BtnJoin:
-        // The button's conversion form (a single file or full screen).
-        if (!d_.playback().state().joinForm && !d_.tools().running()) {
-            UploadConversionCommand(d_).Start();
-        }
         break;
     default:
         // Transport, file-tool and view commands are carried out by the
@@ -88,36 +78,25 @@ void KestrelCommands::OnCommand(int commandId) {
 
 bool KestrelCommands::OnMessage(const AppMessage& m) {
     switch (m.id()) {
-    case UM_DEFERRED_START:
-        d_.DeferredStart();
-        return true;
     case UM_SETTING_CHANGED:
         // The graph shows parking-monitoring impacts while the flag is set.
-        d_.graphParkingImpact_ = m.lParam() != 0;
-        if (d_.sensorDisplays_) {
-            d_.sensorDisplays_->OnParkingImpact(d_.graphParkingImpact_);
-        }
+        graphParkingImpact_ = m.lParam() != 0;
+        p_.sensorDisplays.OnParkingImpact(graphParkingImpact_);
         return true;
     case UM_INFO_TOGGLE:
-        if (d_.sensorDisplays_) {
-            d_.sensorDisplays_->OnInfoToggle(static_cast<int>(m.wParam()), m.lParam() != 0);
-        }
+        p_.sensorDisplays.OnInfoToggle(static_cast<int>(m.wParam()), m.lParam() != 0);
         return true;
     case UM_COMMAND:
         OnCommand(static_cast<int>(m.wParam()));
         return true;
     case UM_MAP_READY:
         // A new page instance: fed again, then the window repainted.
-        if (d_.mapDisplay_ != nullptr) {
-            d_.mapDisplay_->OnPageReady();
-        }
-        d_.update();
+        p_.mapDisplay.OnPageReady();
+        p_.window.update();
         return true;
     case UM_MAP_REQUEST:
         // A click on an event pin: both cameras to the event's frame.
-        if (d_.mapDisplay_ != nullptr) {
-            d_.mapDisplay_->OnMapRequest(m.lParam());
-        }
+        p_.mapDisplay.OnMapRequest(m.lParam());
         return true;
     default:
         break;
@@ -126,45 +105,45 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
 }
 
 void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
-    if (d_.waitState() || d_.playback_->transport().NearEndGuard()) {
+    if (p_.playback.state().waitState || p_.playback.transport().NearEndGuard()) {
         return;
     }
-    const WindowState& s = d_.state_;
-    const CameraPort& active = d_.cameraPort(s.shownCamera);
+    const WindowState& s = p_.state;
+    const CameraPort& active = p_.players.cameraPort(s.shownCamera);
     MovieMenuState ms;
     ms.playState = active.HoldsMovie() ? active.PlayState() : player::PlayState::Closed;
     ms.speedCode = active.SpeedCode();
     ms.largeLayout = s.layout == Layout::Large;
     ms.fullScreen = s.fullScreen;
     ms.clickedCamera = camera;
-    ms.mainDisplayMode = d_.children_.views[0]->displayMode();
-    ms.rearValid = d_.cameraPort(1).HoldsMovie();
-    ms.mainFlipped = d_.playback_->state().flipped[0];
-    ms.rearMirrored = d_.playback_->state().flipped[1];
-    ms.recordingOpen = d_.playback_->state().movieLoaded && !d_.tools().running();
-    auto* menu = new CMovieMenu(&d_, d_.ui_, BuildMovieMenu(ms), s.fullScreen);
+    ms.mainDisplayMode = p_.views[0]->displayMode();
+    ms.rearValid = p_.players.cameraPort(1).HoldsMovie();
+    ms.mainFlipped = p_.playback.state().flipped[0];
+    ms.rearMirrored = p_.playback.state().flipped[1];
+    ms.recordingOpen = p_.playback.state().movieLoaded && !p_.frame.running();
+    auto* menu = new CMovieMenu(&p_.window, p_.ui, BuildMovieMenu(ms), s.fullScreen);
     if (menu->items().empty()) {
         delete menu;
         return;
     }
     menuCamera_ = camera;
-    QObject::connect(menu, &CMovieMenu::commandChosen, &d_,
+    QObject::connect(menu, &CMovieMenu::commandChosen, &p_.window,
                      [this](int command) { OnCommand(command); });
-    d_.children_.views[static_cast<size_t>(camera)]->SkipNextMove();
+    p_.views[static_cast<size_t>(camera)]->SkipNextMove();
     menu->Popup(globalPos);
 }
 
 void KestrelCommands::DoubleClick(int camera) {
-    const WindowState& s = d_.state_;
-    const CMovieStatic* shown = d_.children_.views[static_cast<size_t>(s.shownCamera)];
+    const WindowState& s = p_.state;
+    const CMovieStatic* shown = p_.views[static_cast<size_t>(s.shownCamera)];
     FullScreenGate gate;
     gate.entering = !s.fullScreen;
-    gate.movieLoaded = d_.movieLoaded();
-    gate.toolRunning = d_.toolRunning();
+    gate.movieLoaded = p_.playback.state().movieLoaded;
+    gate.toolRunning = p_.frame.running();
     gate.shownCamera = camera;
-    gate.glAvailable = d_.glAvailable_;
+    gate.glAvailable = p_.glAvailable;
     gate.shownViewEnlarged = shown->enlarge();
-    PlaybackCoordinator& pc = *d_.playback_;
+    PlaybackCoordinator& pc = p_.playback;
     gate.listCount = pc.ListCount();
     if (player::HoldsMovie(pc.PlayState(pc.activeCamera()))) {
         gate.position = pc.ops().GetPosition(pc.active());
@@ -174,33 +153,33 @@ void KestrelCommands::DoubleClick(int camera) {
         return;
     }
     if (s.fullScreen) {
-        d_.LeaveFullScreen();
+        p_.actions.LeaveFullScreen();
     } else {
-        d_.EnterFullScreen();
+        p_.actions.EnterFullScreen();
     }
 }
 
 void KestrelCommands::ClickZoom(int camera, QPoint point) {
-    CMovieStatic* view = d_.children_.views[static_cast<size_t>(camera)];
+    CMovieStatic* view = p_.views[static_cast<size_t>(camera)];
     if (!view->enlarge()) {
         return;
     }
-    const float current = d_.moment(camera).zoom.load();
+    const float current = p_.players.moment(camera).zoom.load();
     float zoom = (current > 0.0f ? current : 1.0f) + 1.0f;
     if (zoom > 3.0f) {
         // Clicking cycles 1x, 2x, 3x, 1x; the reset zooms about the centre.
         zoom = 1.0f;
         point = ZoomResetCentre(view->size());
     }
-    view->ApplyZoom(zoom, point, d_.state_.fullScreen);
+    view->ApplyZoom(zoom, point, p_.state.fullScreen);
 }
 
 void KestrelCommands::ToggleEnlarge() {
-    d_.playback_->commands().SetEnlarge(!d_.children_.views[0]->enlarge());
+    p_.playback.commands().SetEnlarge(!p_.views[0]->enlarge());
 }
 
 void KestrelCommands::MapSwitch() {
-    WindowState& s = d_.state_;
+    WindowState& s = p_.state;
     if (s.fullScreen) {
         return;
     }
@@ -208,16 +187,15 @@ void KestrelCommands::MapSwitch() {
         // Whatever hid the window meanwhile (the user, a source that went
         // away), the switch acts on what is on screen: one click shows a
         // hidden map.
-        if (s.started && !d_.isMinimized()) {
-            s.mapEnabled = d_.children_.mapWindow->isVisible();
+        if (s.started && !p_.window.isMinimized()) {
+            s.mapEnabled = p_.mapWindow.isVisible();
         }
         s.mapEnabled = !s.mapEnabled;
-        d_.layouter_.RefreshMapWindow();
+        p_.layouter.RefreshMapWindow();
         return;
     }
-    if (d_.children_.views[static_cast<size_t>(s.shownCamera)]->displayMode() ==
-        player::ModeSphere) {
-        d_.children_.controller->ResetView();
+    if (p_.views[static_cast<size_t>(s.shownCamera)]->displayMode() == player::ModeSphere) {
+        p_.controller.ResetView();
     }
 }
 
@@ -225,36 +203,36 @@ void KestrelCommands::Browse() {
     // A cancelled dialog changes nothing: the source, the list, the current
     // recording and its position stay, and what plays goes on playing. Only a
     // chosen source stops playback and empties the file manager.
-    const std::optional<playcore::StartupSource> chosen = AskForSource(&d_, d_.ui_);
+    const std::optional<playcore::StartupSource> chosen = AskForSource(&p_.window, p_.ui);
     if (!chosen) {
         return;
     }
-    PlaybackCommands& playback = d_.playback_->commands();
-    CFilerContainerDlg& filer = *d_.children_.filer;
+    PlaybackCommands& playback = p_.playback.commands();
+    CFilerContainerDlg& filer = p_.filer;
     playback.BrowseReset();
     filer.Clear();
-    d_.RefreshButtonStates();
+    p_.actions.RefreshButtonStates();
     // A large card is read ahead off the user-interface thread; the join
     // form and CSV follow once its recordings are known.
     const playcore::SourceKind kind = chosen->kind;
     QObject::connect(
-        &filer, &CFilerContainerDlg::sourceOpened, &d_,
+        &filer, &CFilerContainerDlg::sourceOpened, &p_.window,
         [this, kind] {
-            d_.playback_->commands().BrowseLoaded(static_cast<int>(kind));
-            d_.playback_->state().csvAvailable =
-                kind == playcore::SourceKind::Removable && !d_.children_.filer->fullList().empty();
-            d_.RefreshButtonStates();
+            p_.playback.commands().BrowseLoaded(static_cast<int>(kind));
+            p_.playback.state().csvAvailable =
+                kind == playcore::SourceKind::Removable && !p_.filer.fullList().empty();
+            p_.actions.RefreshButtonStates();
         },
         Qt::SingleShotConnection);
     filer.OpenSourceSoon(chosen->path, chosen->kind);
 }
 
 void KestrelCommands::ViewReset() {
-    const int shown = d_.state_.shownCamera;
+    const int shown = p_.state.shownCamera;
     const int camera = menuCamera_ >= 0 && menuCamera_ != shown ? menuCamera_ : shown;
     menuCamera_ = -1;
-    if (d_.children_.views[static_cast<size_t>(camera)]->displayMode() == player::ModeSphere) {
-        PadWorker::ResetView(d_.cameraPort(camera), d_.moment(camera));
+    if (p_.views[static_cast<size_t>(camera)]->displayMode() == player::ModeSphere) {
+        PadWorker::ResetView(p_.players.cameraPort(camera), p_.players.moment(camera));
     }
 }
 

@@ -7,10 +7,60 @@
 #include "shell/AppMessage.h"
 
 #include <QPoint>
+#include <array>
+
+class QWidget;
 
 namespace kestrel {
 
-class CKestrelDlg;
+class CContainerDialog;
+class CControllerDlg;
+class CFilerContainerDlg;
+class CMovieStatic;
+class CSettingDlg;
+class FileToolFrame;
+class FileTools;
+class KestrelLayouter;
+class MapDisplayFeed;
+class PlaybackCoordinator;
+class PlayerRig;
+class SensorDisplays;
+class UiResources;
+struct WindowState;
+
+// What the commands ask of the main window itself.
+class MainWindowActions {
+public:
+    virtual void ShutDown() = 0;
+    virtual void CycleLayout() = 0;
+    virtual void EnterFullScreen() = 0;
+    virtual void LeaveFullScreen() = 0;
+    virtual void RefreshButtonStates() = 0;
+
+protected:
+    ~MainWindowActions() = default;
+};
+
+// The parts the commands drive, handed over by the main window.
+struct CommandPeers {
+    QWidget& window; // the main window: the menu's and dialogs' parent
+    MainWindowActions& actions;
+    const UiResources& ui;
+    WindowState& state;
+    KestrelLayouter& layouter;
+    PlaybackCoordinator& playback;
+    FileTools& fileTools;
+    FileToolFrame& frame;
+    PlayerRig& players;
+    std::array<CMovieStatic*, 2> views;
+    CControllerDlg& controller;
+    CContainerDialog& mapWindow;
+    CSettingDlg& settings;
+    CFilerContainerDlg& filer;
+    SensorDisplays& sensorDisplays;
+    MapDisplayFeed& mapDisplay;
+    bool glAvailable;
+};
 
 // The conditions of a full-screen toggle by double click.
 struct FullScreenGate {
@@ -32,7 +82,7 @@ bool FullScreenToggleAllowed(const FullScreenGate& gate);
 
 class KestrelCommands {
 public:
-    explicit KestrelCommands(CKestrelDlg& dlg) : d_(dlg) {}
+    explicit KestrelCommands(const CommandPeers& peers) : p_(peers) {}
 
     void OnCommand(int commandId);
     // True when the message was one of the main window's.
@@ -43,6 +93,8 @@ public:
     void ClickZoom(int camera, QPoint point);
 
     int menuCamera() const { return menuCamera_; }
+    // The parking-impact markers as the settings dialog last said.
+    bool graphParkingImpact() const { return graphParkingImpact_; }
 
 private:
     void ToggleEnlarge();
@@ -50,8 +102,9 @@ private:
     void ViewReset();
     void Browse();
 
-    CKestrelDlg& d_;
+    CommandPeers p_;
     int menuCamera_ = -1;
+    bool graphParkingImpact_ = true;
 };
 
 } // namespace kestrel

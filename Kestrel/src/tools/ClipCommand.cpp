@@ -2,7 +2,6 @@
 
 #include "playback/PlaybackCoordinator.h"
 #include "playback/RecordingListPort.h"
-#include "shell/CKestrelDlg.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CMsgDlg.h"
 #include "skin/UiResources.h"
@@ -76,16 +75,10 @@ double ClipLength(const std::string& mainPath, const std::string& rearPath) {
     return probe.DurationSec();
 }
 
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
 } // namespace
 
-void ClipCommand::Fail(CKestrelDlg& dlg, const std::string& reason) {
-    dlg.prompts().ShowMessage(&dlg, dlg.ui(), ToolFailureMessage(dlg.ui(), kTextFailed, reason),
-                              QStringLiteral("ERROR"), MB_OK);
+void ClipCommand::Fail(const FileToolPeers& peers, const std::string& reason) {
+    ShowToolFailure(peers, kTextFailed, reason);
 }
 
 std::optional<double> ClipCommand::StartOfDay(const playcore::RecordingDescriptor& recording) {
@@ -98,9 +91,9 @@ std::optional<double> ClipCommand::StartOfDay(const playcore::RecordingDescripto
 
 bool ClipCommand::Start() {
     namespace keys = playcore::settings;
-    PlaybackCoordinator& pc = d_.playback();
-    const UiResources& ui = d_.ui();
-    if (d_.tools().running() || !pc.state().movieLoaded || pc.list() == nullptr) {
+    PlaybackCoordinator& pc = p_.playback;
+    const UiResources& ui = p_.ui;
+    if (p_.frame.running() || !pc.state().movieLoaded || pc.list() == nullptr) {
         return false;
     }
     std::optional<playcore::RecordingDescriptor> recording;
@@ -131,7 +124,7 @@ bool ClipCommand::Start() {
     const double durationSec =
         ClipLength(hasMain ? recording->mainPath : "", hasMain ? "" : recording->rearPath);
     if (durationSec <= 0) {
-        Fail(d_, "the recording cannot be read as a movie");
+        Fail(p_, "the recording cannot be read as a movie");
         return false;
     }
     ClipChoice offered(positionSec, durationSec, StartOfDay(*recording), hasMain, hasRear);
@@ -146,7 +139,8 @@ bool ClipCommand::Start() {
         offered.SetNextRecording(
             ClipLength(hasMain ? following->mainPath : "", hasMain ? "" : following->rearPath));
     }
-    CClipDlg dialog(&d_, ui, offered, ui.settings().Read(keys::kFolderPath, keys::kClipFolder));
+    CClipDlg dialog(&p_.owner, ui, offered,
+                    ui.settings().Read(keys::kFolderPath, keys::kClipFolder));
     if (dialog.RunModal() != 1) {
         return false;
     }
@@ -159,7 +153,7 @@ bool ClipCommand::Start() {
     auto clip = std::make_shared<playcore::MovieClip>();
     if (!clip->Open(withMain ? recording->mainPath : "", withRear ? recording->rearPath : "") ||
         !clip->Plan({choice.fromSec(), choice.toSec()})) {
-        Fail(d_, clip->error());
+        Fail(p_, clip->error());
         return false;
     }
     // The part in the next recording: what is left of the range after this
@@ -170,7 +164,7 @@ bool ClipCommand::Start() {
         next = std::make_shared<playcore::MovieClip>();
         if (!next->Open(withMain ? following->mainPath : "", withRear ? following->rearPath : "") ||
             !next->Plan({0.0, leftSec})) {
-            Fail(d_, next->error());
+            Fail(p_, next->error());
             return false;
         }
     }
@@ -183,12 +177,12 @@ bool ClipCommand::Start() {
     const std::uint64_t needed =
         next ? 2 * (clip->OutputBytes() + next->OutputBytes()) : clip->OutputBytes();
     if (needed >= playcore::FreeSpaceOf(folder)) {
-        Fail(d_, "not enough free space in " + folder);
+        Fail(p_, "not enough free space in " + folder);
         return false;
     }
-    if (Exists(!out.mainOut.empty() ? out.mainOut : out.rearOut) &&
-        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextFileExists), ui.Text(kTextConfirm),
-                                 MB_OKCANCEL) != IDOK) {
+    if (PathExists(!out.mainOut.empty() ? out.mainOut : out.rearOut) &&
+        p_.prompts.ShowMessage(&p_.owner, ui, ui.Text(kTextFileExists), ui.Text(kTextConfirm),
+                               MB_OKCANCEL) != IDOK) {
         return false;
     }
 
@@ -198,8 +192,8 @@ bool ClipCommand::Start() {
     auto status = std::make_shared<std::atomic<int>>(kClipFailed);
     // Written by the worker before it ends, read by the finish after it.
     auto reason = std::make_shared<std::string>();
-    CKestrelDlg* dlg = &d_;
-    const bool started = d_.tools().StartTool(
+    const FileToolPeers peers = p_;
+    const bool started = p_.frame.StartTool(
         [clip, next, out, status, reason](ToolJob& tool) {
             const auto progress = [&tool](int value, int total) {
                 tool.ReportProgress(value, total);
@@ -220,21 +214,21 @@ bool ClipCommand::Start() {
                 tool.SetSucceeded();
             }
         },
-        [dlg, folder, status, reason] { Finish(*dlg, folder, status->load(), *reason); });
+        [peers, folder, status, reason] { Finish(peers, folder, status->load(), *reason); });
     if (!started) {
-        Fail(d_, "");
+        Fail(p_, "");
         return false;
     }
     return true;
 }
 
-void ClipCommand::Finish(CKestrelDlg& dlg, const std::string& folder, int status,
+void ClipCommand::Finish(const FileToolPeers& peers, const std::string& folder, int status,
                          const std::string& reason) {
     if (status == kClipSaved) {
-        dlg.ui().settings().Write(playcore::settings::kFolderPath, playcore::settings::kClipFolder,
+        peers.ui.settings().Write(playcore::settings::kFolderPath, playcore::settings::kClipFolder,
                                   folder);
     } else if (status == kClipFailed) {
-        Fail(dlg, reason);
+        Fail(peers, reason);
     }
 }
 

@@ -8,6 +8,8 @@
 // tool's end needs travels with the tool.
 #pragma once
 
+#include "tools/FileToolPeers.h"
+
 #include <playcore/RecordingDescriptor.h>
 
 #include <optional>
@@ -15,11 +17,9 @@
 
 namespace kestrel {
 
-class CKestrelDlg;
-
 class ClipCommand {
 public:
-    explicit ClipCommand(CKestrelDlg& dlg) : d_(dlg) {}
+    explicit ClipCommand(const FileToolPeers& peers) : p_(peers) {}
 
     // Runs the steps up to the start of the tool. False when it ended before
     // (cancelled, refused or failed, with its message shown).
@@ -27,7 +27,7 @@ public:
 
     // After the tool (user-interface thread): the folder stored on success,
     // the error message on failure, nothing after a cancel.
-    static void Finish(CKestrelDlg& dlg, const std::string& folder, int status,
+    static void Finish(const FileToolPeers& peers, const std::string& folder, int status,
                        const std::string& reason);
 
     // The time of day the recording's first frame was taken, in seconds
@@ -37,9 +37,9 @@ public:
 
 private:
     // The failure text, with the system's reason below it when there is one.
-    static void Fail(CKestrelDlg& dlg, const std::string& reason);
+    static void Fail(const FileToolPeers& peers, const std::string& reason);
 
-    CKestrelDlg& d_;
+    FileToolPeers p_;
 };
 
 } // namespace kestrel

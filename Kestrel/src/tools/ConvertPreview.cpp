@@ -7,6 +7,7 @@
 #include <QMetaObject>
 
 #include <chrono>
+#include <condition_variable>
 
 namespace kestrel {
 
@@ -20,8 +21,10 @@ ConvertPreview::~ConvertPreview() {
 void ConvertPreview::Start(const std::string& sourcePath, QWidget* window,
                            std::function<void(const QImage&)> show) {
     Stop();
-    stop_ = false;
-    cancel_ = false;
+    {
+        std::lock_guard lock(overlayLock_);
+        stopLoop_ = std::stop_source();
+    }
     window_ = window;
     show_ = std::move(show);
     thread_ = std::thread([this, sourcePath] { Loop(sourcePath); });
@@ -29,18 +32,19 @@ void ConvertPreview::Start(const std::string& sourcePath, QWidget* window,
 
 void ConvertPreview::SetOverlay(const player::OverlayOptions& options,
                                 std::shared_ptr<const player::GlyphAtlas> atlas) {
-    {
-        std::lock_guard lock(overlayLock_);
-        overlay_ = options;
-        atlas_ = std::move(atlas);
-    }
-    // The running pass ends at its next frame; the loop starts the next one.
-    cancel_ = true;
+    std::lock_guard lock(overlayLock_);
+    overlay_ = options;
+    atlas_ = std::move(atlas);
+    // The running pass ends; the loop starts the next one.
+    stopPass_.request_stop();
 }
 
 void ConvertPreview::Stop() {
-    stop_ = true;
-    cancel_ = true;
+    {
+        std::lock_guard lock(overlayLock_);
+        stopLoop_.request_stop();
+        stopPass_.request_stop();
+    }
     if (thread_.joinable()) {
         thread_.join();
     }
@@ -48,21 +52,28 @@ void ConvertPreview::Stop() {
 
 void ConvertPreview::Loop(std::string sourcePath) {
     player::PictureScaler scaler;
-    while (!stop_) {
+    std::stop_token stopping;
+    {
+        std::lock_guard lock(overlayLock_);
+        stopping = stopLoop_.get_token();
+    }
+    while (!stopping.stop_requested()) {
         player::ConvertRequest request;
         {
+            // A stop of the loop comes either before this (and is seen
+            // below) or after it (and stops this pass too).
             std::lock_guard lock(overlayLock_);
             request.overlay = overlay_;
             request.overlayAtlas = atlas_;
-            cancel_ = false;
+            stopPass_ = std::stop_source();
+            request.stop = stopPass_.get_token();
         }
-        if (stop_) {
+        if (stopping.stop_requested()) {
             break;
         }
         request.sourcePath = sourcePath;
         request.liveRegions = &regions_;
         request.paced = true;
-        request.cancel = &cancel_;
         request.pictureSink = [&](const player::ConvertedPicture& p) {
             if (pending_.load()) {
                 return; // the window has not shown the last one yet
@@ -88,10 +99,12 @@ void ConvertPreview::Loop(std::string sourcePath) {
         const player::ConvertResult result = player::ConvertMovie(request);
         if (result.status == player::ConvertStatus::Failure) {
             ++failures_;
-            // A file that cannot be played is not retried in a busy loop.
-            for (int i = 0; i < 50 && !stop_; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+            // A file that cannot be played is not retried in a busy loop:
+            // a second's pause, which a stop ends.
+            std::mutex pauseMutex;
+            std::unique_lock pause(pauseMutex);
+            std::condition_variable_any().wait_for(pause, stopping, std::chrono::seconds(1),
+                                                   [] { return false; });
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -38,8 +39,9 @@ public:
     // first frame with it. Any thread.
     void SetOverlay(const player::OverlayOptions& options,
                     std::shared_ptr<const player::GlyphAtlas> atlas);
-    // Sets the stop flag and the running pass's cancel flag, and waits for
-    // the thread.
+    // Stops the loop and the running pass (a pass waiting for its next
+    // picture, or the pause after a failed pass, ends at once) and waits
+    // for the thread.
     void Stop();
 
     bool running() const { return thread_.joinable(); }
@@ -53,13 +55,15 @@ private:
     QSize size_;
     QPointer<QWidget> window_;
     std::function<void(const QImage&)> show_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> cancel_{false};
     std::atomic<bool> pending_{false};
     std::atomic<int> failures_{0};
     std::mutex overlayLock_;
+    // Under overlayLock_: the overlay, the stop of the whole loop and the
+    // stop of the running pass (a new source for every pass).
     player::OverlayOptions overlay_;
     std::shared_ptr<const player::GlyphAtlas> atlas_;
+    std::stop_source stopLoop_;
+    std::stop_source stopPass_;
     std::thread thread_;
 };
 

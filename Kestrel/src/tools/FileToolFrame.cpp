@@ -2,8 +2,9 @@
 
 #include "playback/PlaybackCoordinator.h"
 #include "playback/RecordingListPort.h"
-#include "shell/CKestrelDlg.h"
 #include "shell/CPanelHost.h"
+#include "shell/KestrelChildren.h"
+#include "shell/KestrelLayouter.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CMsgDlg.h"
 #include "skin/CSkinButton.h"
@@ -28,8 +29,8 @@ QString ToolFailureMessage(const UiResources& ui, int textId, const std::string&
 }
 
 void FileToolFrame::PlaceProgressBar() {
-    KestrelChildren& c = d_.children();
-    const WindowState& w = d_.windowState();
+    KestrelChildren& c = c_;
+    const WindowState& w = window_;
     const CMovieStatic* view = c.views[static_cast<size_t>(w.shownCamera)];
     c.progress->setGeometry(ProgressBarRect(
         view->geometry(), w.layout, view->displayMode() == player::ModePanorama && !w.fullScreen));
@@ -44,18 +45,18 @@ bool FileToolFrame::StartTool(ToolJob::Routine routine, std::function<void()> af
     }
     afterDone_ = std::move(afterDone);
     percent_ = 0;
-    d_.children().progress->SetPos(0);
+    c_.progress->SetPos(0);
     PlaceProgressBar();
     running_ = true;
     EnableControls(false);
-    if (!job_.Start(&d_, std::move(routine))) {
+    if (!job_.Start(&owner_, std::move(routine))) {
         running_ = false;
         EnableControls(true);
         return false;
     }
     // The wait cursor, everywhere, for as long as the tool runs.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    d_.layouter().RefreshMapWindow();
+    layouter_.RefreshMapWindow();
     return true;
 }
 
@@ -67,17 +68,17 @@ void FileToolFrame::EndTool() {
         QApplication::restoreOverrideCursor();
     }
     if (job_.TakeSucceeded()) {
-        d_.prompts().ShowMessage(&d_, d_.ui(), d_.ui().Text(48), d_.ui().Text(49), MB_OK);
+        prompts_.ShowMessage(&owner_, ui_, ui_.Text(48), ui_.Text(49), MB_OK);
     }
     if (wasRunning) {
         EnableControls(true);
-        d_.layouter().RefreshMapWindow();
+        layouter_.RefreshMapWindow();
     }
 }
 
 void FileToolFrame::OnProgress(std::int64_t done, std::int64_t total) {
     percent_ = ProgressPercent(done, total);
-    KestrelChildren& c = d_.children();
+    KestrelChildren& c = c_;
     c.progress->SetPos(percent_);
     c.progress->raise();
     c.progress->repaint();
@@ -85,13 +86,13 @@ void FileToolFrame::OnProgress(std::int64_t done, std::int64_t total) {
 
 void FileToolFrame::OnToolDone() {
     EndTool();
-    PlaybackCoordinator& pc = d_.playback();
+    PlaybackCoordinator& pc = playback_;
     if (pc.state().openFailure) {
         pc.state().openFailure = false;
     } else {
         pc.RefreshButtons();
     }
-    d_.children().progress->hide();
+    c_.progress->hide();
     pc.opening().Request(false, true, true);
     if (std::function<void()> after = std::move(afterDone_)) {
         afterDone_ = nullptr;
@@ -100,7 +101,7 @@ void FileToolFrame::OnToolDone() {
 }
 
 void FileToolFrame::EnableControls(bool enabled) {
-    KestrelChildren& c = d_.children();
+    KestrelChildren& c = c_;
     if (!enabled) {
         for (CSkinButton* b : c.bottomButtons) {
             b->setEnabled(false);
@@ -121,7 +122,7 @@ void FileToolFrame::EnableControls(bool enabled) {
         c.mapHost->setEnabled(enabled);
     }
     if (enabled) {
-        d_.playback().RefreshButtons();
+        playback_.RefreshButtons();
     }
 }
 

@@ -9,14 +9,20 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace kestrel {
 
-class CKestrelDlg;
+class KestrelLayouter;
+class PlaybackCoordinator;
+class StartupPrompts;
 class UiResources;
+struct KestrelChildren;
+struct WindowState;
 
 // A tool's failure as the user reads it: the failure text `textId`, and on
 // the line below it the system's reason (what the command line would say)
@@ -25,7 +31,13 @@ QString ToolFailureMessage(const UiResources& ui, int textId, const std::string&
 
 class FileToolFrame {
 public:
-    explicit FileToolFrame(CKestrelDlg& dlg) : d_(dlg) {}
+    // `owner` receives the worker's messages and owns the completion
+    // message; the children are the controls a running tool disables.
+    FileToolFrame(QWidget& owner, KestrelChildren& children, const WindowState& window,
+                  KestrelLayouter& layouter, const UiResources& ui, StartupPrompts& prompts,
+                  PlaybackCoordinator& playback)
+        : owner_(owner), c_(children), window_(window), layouter_(layouter), ui_(ui),
+          prompts_(prompts), playback_(playback) {}
     ~FileToolFrame() { job_.End(); }
 
     // Starts `routine` as the running tool; false while a tool runs.
@@ -51,7 +63,13 @@ private:
     void EnableControls(bool enabled);
     void PlaceProgressBar();
 
-    CKestrelDlg& d_;
+    QWidget& owner_;
+    KestrelChildren& c_;
+    const WindowState& window_;
+    KestrelLayouter& layouter_;
+    const UiResources& ui_;
+    StartupPrompts& prompts_;
+    PlaybackCoordinator& playback_;
     ToolJob job_;
     std::function<void()> afterDone_;
     bool running_ = false;

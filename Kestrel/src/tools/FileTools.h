@@ -1,62 +1,40 @@
-// The file tools of the bottom row: the CSV list of the source (38016), the
-// join of consecutive recordings (38007 while the join button is in its join
-// form), delete to the trash (38014) and the still snapshot (38006).
-//
-// Every question, prompt and dialog runs on the user-interface thread before
-// a tool starts; the file work then runs on the file-tool frame's worker,
-// which reports progress and failures back (a failure's message is shown once
-// the tool has ended). Players are stopped and their files closed before a
-// tool touches files. A cancelled tool ("先頭") leaves no output behind.
+// The file tools of the bottom row and the movie view's menu: the CSV list of
+// the source (38016), the join of consecutive recordings (38007 in its join
+// form) or the upload conversion (38007 in its conversion form), delete to
+// the trash (38014), the still snapshot (38006) and the clip (38204). One
+// command object per tool, each prepared on the user-interface thread, run
+// on the file-tool frame's worker and finished on the user-interface thread
+// (FileToolPeers.h); this class only routes commands and the delete's
+// list-change message to them.
 #pragma once
 
 #include "shell/AppMessage.h"
-
-#include <playcore/RecordingDescriptor.h>
-
-#include <atomic>
-#include <mutex>
-#include <string>
-#include <vector>
+#include "tools/ClipCommand.h"
+#include "tools/CsvCommand.h"
+#include "tools/DeleteCommand.h"
+#include "tools/JoinCommand.h"
+#include "tools/SnapshotCommand.h"
+#include "tools/UploadConversionCommand.h"
 
 namespace kestrel {
 
-class CKestrelDlg;
-class UiResources;
-
 class FileTools {
 public:
-    explicit FileTools(CKestrelDlg& dlg) : d_(dlg) {}
+    explicit FileTools(const FileToolPeers& peers);
 
     // True when the command is one of the file tools' (carried out or refused).
     bool OnCommand(int commandId);
     // UM_LIST_CHANGED: the source is read again after a delete.
     bool OnMessage(const AppMessage& message);
 
-    // Text of the question asked before a recording that cannot go to the
-    // trash is deleted for good.
-    static QString PermanentDeleteQuestion(const UiResources& ui, const QString& fileName);
-
 private:
-    void Csv();
-    void Join();
-    void Delete();
-    // Stops playback and closes both movies, so no file is open while a tool
-    // reads, writes or moves it.
-    void ReleaseMovies();
-    // The worker's failure: text id and the system's reason.
-    void SetFailure(int text, std::string reason);
-    // Shows the failure the worker left (text 0: none), with its reason.
-    void ShowFailure();
-    void ClearMarks(const playcore::RecordingList& chosen);
-    void ReloadAfterDelete();
-
-    CKestrelDlg& d_;
-    // Recordings the delete could not move to the trash and the failure's
-    // reason (worker → UI thread).
-    std::mutex pendingLock_;
-    int failureText_ = 0;
-    std::string failureReason_;
-    playcore::RecordingList untrashable_;
+    FileToolPeers p_;
+    CsvCommand csv_;
+    JoinCommand join_;
+    UploadConversionCommand conversion_;
+    DeleteCommand delete_;
+    SnapshotCommand snapshot_;
+    ClipCommand clip_;
 };
 
 } // namespace kestrel

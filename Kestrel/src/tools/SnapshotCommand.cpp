@@ -3,9 +3,10 @@
 #include "files/CFilerContainerDlg.h"
 #include "files/PromptForFolder.h"
 #include "playback/PlaybackCoordinator.h"
-#include "shell/CKestrelDlg.h"
+#include "shell/KestrelLayouter.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CMsgDlg.h"
+#include "skin/UiResources.h"
 #include "tools/FileToolFrame.h"
 #include "tools/FileToolNames.h"
 #include "views/CMovieStatic.h"
@@ -32,11 +33,6 @@ constexpr QSize kWideCapture(1280, 720);
 constexpr QSize kRoundCapture(960, 720);
 constexpr QSize kPanoramaCapture(2469, 720);
 
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::exists(fs::symlink_status(path, ec));
-}
-
 } // namespace
 
 QSize SnapshotCaptureSize(int displayMode, QSize movieSize) {
@@ -54,7 +50,7 @@ QSize SnapshotCaptureSize(int displayMode, QSize movieSize) {
 }
 
 std::int64_t SnapshotCommand::ShownFrameIndex() {
-    PlaybackCoordinator& pc = d_.playback();
+    PlaybackCoordinator& pc = p_.playback;
     const int holder = pc.state().trackHolder >= 0 ? pc.state().trackHolder : 0;
     player::PlayerContext& context = pc.context(holder);
     if (!context.initialized) {
@@ -66,10 +62,10 @@ std::int64_t SnapshotCommand::ShownFrameIndex() {
 }
 
 bool SnapshotCommand::Capture(int camera, const std::string& path, std::string* error) {
-    PlaybackCoordinator& pc = d_.playback();
+    PlaybackCoordinator& pc = p_.playback;
     const player::PlayerOps& ops = pc.ops();
     player::PlayerContext& ctx = pc.context(camera);
-    CMovieStatic* view = d_.children().views[static_cast<size_t>(camera)];
+    CMovieStatic* view = p_.views[static_cast<size_t>(camera)];
     QWidget* video = view->videoWindow();
     int movieWidth = 0;
     int movieHeight = 0;
@@ -93,7 +89,7 @@ bool SnapshotCommand::Capture(int camera, const std::string& path, std::string* 
     // Back as it was: the view's size, its aspect and the keep-aspect flag.
     video->setGeometry(placed);
     ops.SetAspect(ctx, placed.width(), placed.height());
-    ops.SetKeepAspect(ctx, d_.windowState().keepAspect ? 1 : 0);
+    ops.SetKeepAspect(ctx, p_.window.keepAspect ? 1 : 0);
     video->setHidden(hidden);
     view->SetCovered(false);
     ops.Repaint(ctx);
@@ -101,19 +97,19 @@ bool SnapshotCommand::Capture(int camera, const std::string& path, std::string* 
 }
 
 void SnapshotCommand::Run() {
-    PlaybackCoordinator& pc = d_.playback();
-    CFilerContainerDlg* filer = d_.children().filer;
-    if (d_.tools().running() || filer == nullptr || !pc.state().movieLoaded) {
+    PlaybackCoordinator& pc = p_.playback;
+    CFilerContainerDlg* filer = &p_.filer;
+    if (p_.frame.running() || !pc.state().movieLoaded) {
         return;
     }
-    const UiResources& ui = d_.ui();
+    const UiResources& ui = p_.ui;
     // A playing movie (play state 2) is paused for the still.
     if (pc.PlayState(pc.activeCamera()) == player::PlayState::Playing) {
         pc.transport().PlayPause();
     }
     pc.DisableAllButtons();
     const std::string folder =
-        PromptForFolder(&d_, ui, playcore::settings::kFolderPath,
+        PromptForFolder(&p_.owner, ui, playcore::settings::kFolderPath,
                         playcore::settings::kSnapshotFolder, ui.Text(kTextChooseBackupFolder));
     enum class Result { Saved, Failed, Cancelled } result = Result::Cancelled;
     std::string reason;
@@ -136,12 +132,12 @@ void SnapshotCommand::Run() {
                 reason = mainPath + " is a folder";
                 break;
             }
-            if (!Exists(mainPath) || mainPath == confirmed) {
+            if (!PathExists(mainPath) || mainPath == confirmed) {
                 proceed = true;
                 break;
             }
-            if (d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextFileExists), ui.Text(kTextConfirm),
-                                         MB_OKCANCEL) != IDOK) {
+            if (p_.prompts.ShowMessage(&p_.owner, ui, ui.Text(kTextFileExists),
+                                       ui.Text(kTextConfirm), MB_OKCANCEL) != IDOK) {
                 result = Result::Cancelled;
                 break;
             }
@@ -176,10 +172,10 @@ void SnapshotCommand::Run() {
         }
     }
     if (result == Result::Failed) {
-        d_.prompts().ShowMessage(&d_, ui, ToolFailureMessage(ui, kTextSnapshotFailed, reason),
-                                 QStringLiteral("ERROR"), MB_OK);
+        p_.prompts.ShowMessage(&p_.owner, ui, ToolFailureMessage(ui, kTextSnapshotFailed, reason),
+                               QStringLiteral("ERROR"), MB_OK);
     } else if (result == Result::Saved) {
-        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextDone), ui.Text(kTextEnd), MB_OK);
+        p_.prompts.ShowMessage(&p_.owner, ui, ui.Text(kTextDone), ui.Text(kTextEnd), MB_OK);
     }
     pc.RefreshButtons();
 }

@@ -8,14 +8,14 @@
 // Afterwards the views are put back exactly as they were.
 #pragma once
 
+#include "tools/FileToolPeers.h"
+
 #include <QSize>
 
 #include <cstdint>
 #include <string>
 
 namespace kestrel {
-
-class CKestrelDlg;
 
 // The size a camera's picture is saved at: 1280 x 720 for the split view and
 // the sphere, 960 x 720 for the whole round frame, 2469 x 720 for the
@@ -26,7 +26,7 @@ QSize SnapshotCaptureSize(int displayMode, QSize movieSize);
 
 class SnapshotCommand {
 public:
-    explicit SnapshotCommand(CKestrelDlg& dlg) : d_(dlg) {}
+    explicit SnapshotCommand(const FileToolPeers& peers) : p_(peers) {}
 
     void Run();
 
@@ -38,7 +38,7 @@ private:
     // the reason in `error`.
     bool Capture(int camera, const std::string& path, std::string* error);
 
-    CKestrelDlg& d_;
+    FileToolPeers p_;
 };
 
 } // namespace kestrel

@@ -3,7 +3,6 @@
 #include "files/PromptForFolder.h"
 #include "playback/PlaybackCoordinator.h"
 #include "playback/RecordingListPort.h"
-#include "shell/CKestrelDlg.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CMsgDlg.h"
 #include "skin/UiResources.h"
@@ -27,21 +26,20 @@ constexpr int kTextExists = 184;
 
 } // namespace
 
-void UploadConversionCommand::Fail(CKestrelDlg& dlg, const std::string& reason) {
-    dlg.prompts().ShowMessage(&dlg, dlg.ui(), ToolFailureMessage(dlg.ui(), kTextFailed, reason),
-                              QStringLiteral("ERROR"), MB_OK);
+void UploadConversionCommand::Fail(const FileToolPeers& peers, const std::string& reason) {
+    ShowToolFailure(peers, kTextFailed, reason);
 }
 
 bool UploadConversionCommand::Start() {
     namespace keys = playcore::settings;
-    PlaybackCoordinator& pc = d_.playback();
-    const UiResources& ui = d_.ui();
+    PlaybackCoordinator& pc = p_.playback;
+    const UiResources& ui = p_.ui;
     pc.transport().StopPositionTimer();
     bool stopped = false;
     std::string why;
     auto giveUp = [&](bool failed) {
         if (failed) {
-            Fail(d_, why);
+            Fail(p_, why);
         }
         if (stopped) {
             // The players were stopped for the dialog: open the recording
@@ -53,8 +51,8 @@ bool UploadConversionCommand::Start() {
         pc.RefreshButtons();
         return false;
     };
-    const std::string folder =
-        PromptForFolder(&d_, ui, keys::kFolderPath, keys::kConvertFolder, ui.Text(kTextPrompt));
+    const std::string folder = PromptForFolder(&p_.owner, ui, keys::kFolderPath,
+                                               keys::kConvertFolder, ui.Text(kTextPrompt));
     if (folder.empty()) {
         return giveUp(false);
     }
@@ -75,15 +73,15 @@ bool UploadConversionCommand::Start() {
     }
     std::error_code ec;
     if (std::filesystem::exists(output, ec) &&
-        d_.prompts().ShowMessage(&d_, ui, ui.Text(kTextExists), ui.Text(kTextConfirm),
-                                 MB_OKCANCEL) != 1) {
+        p_.prompts.ShowMessage(&p_.owner, ui, ui.Text(kTextExists), ui.Text(kTextConfirm),
+                               MB_OKCANCEL) != 1) {
         return giveUp(false);
     }
     pc.transport().StopPlayback();
     pc.context(1).sensor.Preload(""); // drop the rear camera's preloaded track
     stopped = true;
 
-    CConvertDlg dialog(&d_, ui, recording->mainPath);
+    CConvertDlg dialog(&p_.owner, ui, recording->mainPath);
     if (dialog.RunModal() != 1) {
         return giveUp(false);
     }
@@ -103,8 +101,8 @@ bool UploadConversionCommand::Start() {
         std::string error;
     };
     auto outcome = std::make_shared<Outcome>();
-    CKestrelDlg* dlg = &d_;
-    const bool started = d_.tools().StartTool(
+    const FileToolPeers peers = p_;
+    const bool started = p_.frame.StartTool(
         [job, outcome](ToolJob& tool) {
             const int result = RunUploadConversion(
                 job, [&tool](std::int64_t v, std::int64_t t) { tool.ReportProgress(v, t); },
@@ -115,7 +113,9 @@ bool UploadConversionCommand::Start() {
                 tool.SetSucceeded();
             }
         },
-        [dlg, folder, outcome] { Finish(*dlg, folder, outcome->status.load(), outcome->error); });
+        [peers, folder, outcome] {
+            Finish(peers, folder, outcome->status.load(), outcome->error);
+        });
     if (!started) {
         why = "another tool is running";
         return giveUp(true);
@@ -123,13 +123,13 @@ bool UploadConversionCommand::Start() {
     return true;
 }
 
-void UploadConversionCommand::Finish(CKestrelDlg& dlg, const std::string& folder, int status,
-                                     const std::string& reason) {
+void UploadConversionCommand::Finish(const FileToolPeers& peers, const std::string& folder,
+                                     int status, const std::string& reason) {
     if (status == 0) {
-        dlg.ui().settings().Write(playcore::settings::kFolderPath,
+        peers.ui.settings().Write(playcore::settings::kFolderPath,
                                   playcore::settings::kConvertFolder, folder);
     } else if (status == 1) {
-        Fail(dlg, reason);
+        Fail(peers, reason);
     }
 }
 

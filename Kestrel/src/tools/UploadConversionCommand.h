@@ -5,17 +5,16 @@
 // soon as Start returns: what the tool's end needs travels with the tool.
 #pragma once
 
+#include "tools/FileToolPeers.h"
 #include "tools/UploadConversion.h"
 
 #include <string>
 
 namespace kestrel {
 
-class CKestrelDlg;
-
 class UploadConversionCommand {
 public:
-    explicit UploadConversionCommand(CKestrelDlg& dlg) : d_(dlg) {}
+    explicit UploadConversionCommand(const FileToolPeers& peers) : p_(peers) {}
 
     // Runs the command's steps up to the start of the tool. False when it
     // ended before (cancelled, refused or failed, with its message shown).
@@ -23,13 +22,13 @@ public:
 
     // After the tool (user-interface thread): the folder stored on success,
     // the error message with its reason on failure, nothing after a cancel.
-    static void Finish(CKestrelDlg& dlg, const std::string& folder, int status,
+    static void Finish(const FileToolPeers& peers, const std::string& folder, int status,
                        const std::string& reason);
 
 private:
-    static void Fail(CKestrelDlg& dlg, const std::string& reason);
+    static void Fail(const FileToolPeers& peers, const std::string& reason);
 
-    CKestrelDlg& d_;
+    FileToolPeers p_;
 };
 
 } // namespace kestrel

@@ -41,6 +41,8 @@ using ScanReporter = std::function<void(const std::string& path, const std::stri
 // joined name - then the rest (folder entries); each part ascending by that
 // name in unsigned code-unit order.
 void SortRecordings(RecordingList& list);
+// SortRecordings' order of two descriptors of different names.
+bool RecordingSortsBefore(const RecordingDescriptor& a, const RecordingDescriptor& b);
 
 // The trigger bits (TriggerBit) of the complete recording files directly in
 // the folder; subfolders are not looked into. What `facts` knows of a file

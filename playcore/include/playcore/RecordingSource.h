@@ -10,12 +10,16 @@
 // tree.
 #pragma once
 
+#include "playcore/FolderFill.h"
 #include "playcore/FolderScan.h"
 #include "playcore/FolderTree.h"
 #include "playcore/RecordingDescriptor.h"
 #include "playcore/SensorHeader.h"
 #include "playcore/SourceKind.h"
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +34,9 @@ public:
     virtual void ShowPath(const std::string& path) {}
     // The displayed list is to be rebuilt from the full list (trigger filter).
     virtual void FullListShown(const RecordingList& fullList) {}
+    // A folder being filled in steps has grown: `fullList` gained the
+    // recordings from index `from` on, at its end.
+    virtual void FullListGrew(const RecordingList& fullList, std::size_t from) {}
     // The first row of the displayed list is to be selected (opening it).
     virtual void SelectFirstRow() {}
     // The count of listed recordings is to be redrawn.
@@ -57,11 +64,26 @@ public:
     //   scanned and selected.
     // - File: the file alone when it is a complete recording, else nothing.
     void OpenSource(const std::string& path, SourceKind kind);
+    // The same, except that a folder source leaves its folder unscanned and
+    // unselected and starts filling it instead (ContinueFill); the window
+    // selects its item once it wants the folder opened.
+    void OpenSourceFilling(const std::string& path, SourceKind kind);
 
     // Opens a tree item: its folder's recordings become the full list, its
     // subfolders its child items (while its depth is below 3). Returns the
     // number of recordings; 0 and nothing changed for an item without path.
     int OpenFolderItem(TreeItem item, bool redrawCount = true);
+
+    // OpenFolderItem in steps: the list is emptied and shown at once, then
+    // each ContinueFill takes up to `maxEntries` entries of the folder and
+    // tells FullListGrew what it added; the result once done is what
+    // OpenFolderItem gives. `ready` says whether a file may be read now (see
+    // FolderFill). Any other opening, and Clear, ends a fill.
+    void BeginFill(TreeItem item, bool redrawCount = true);
+    FolderFill::Progress ContinueFill(std::size_t maxEntries,
+                                      const std::function<bool(const std::string&)>& ready);
+    // The item being filled, kNoItem when none is.
+    TreeItem FillingItem() const { return fill_ != nullptr ? fill_->item() : kNoItem; }
 
     // Fills the command list from the whole source (not limited by the tree
     // selection or the trigger filter) and returns it.
@@ -103,6 +125,9 @@ private:
     RecordingList commands_;
     std::string cameraVersion_;
     TreeItem currentItem_ = kNoItem;
+    std::unique_ptr<FolderFill> fill_;
+    bool fillRedrawsCount_ = true;
+    bool fillFolder_ = false; // OpenSourceFilling is running
 };
 
 // "%d.%d.%d" from the header's verbatim characters: the second of the four

@@ -2,8 +2,8 @@
 // the track in use by the displays, the track being loaded for the movie
 // being opened, and a preloaded track for the file expected next.
 //
-// Threads: Preload() runs on a worker (the open thread or the preload
-// thread), Load() on the open thread or the user-interface thread, Commit()
+// Threads: Preload() runs on a worker (the viewer's preload thread), Load()
+// on a worker too (the viewer's open thread), Commit()
 // and the readers of inUse() on the user-interface thread. The slot's mutex
 // is held around every load and move; Load() cancels a preload of another
 // file and waits for one of the same file, whose track it then takes over

@@ -58,6 +58,7 @@ RecordingSource::RecordingSource(FolderTree& tree, SerialCounter& serials,
     : tree_(tree), events_(events != nullptr ? events : &nullEvents_), counters_(serials) {}
 
 void RecordingSource::Clear() {
+    fill_.reset();
     tree_.DeleteAll();
     currentItem_ = kNoItem;
     path_.clear();
@@ -71,6 +72,7 @@ void RecordingSource::Clear() {
 }
 
 void RecordingSource::OpenSource(const std::string& path, SourceKind kind) {
+    fill_.reset();
     full_.clear();
     counters_.listCounter = 0;
     path_ = path;
@@ -122,6 +124,12 @@ void RecordingSource::OpenSource(const std::string& path, SourceKind kind) {
         collectPath_ = folder;
         const std::string name = folder == "/" ? folder : LastComponent(folder);
         const TreeItem item = tree_.InsertItem(kNoItem, name);
+        if (fillFolder_) {
+            // The folder item's own opening rescans the folder and remakes
+            // its child items: the fill is that opening.
+            BeginFill(item);
+            break;
+        }
         ScanForTree(&tree_, folder, item, full_, nullptr, false, true, nullptr, 0, counters_,
                     Reporter());
         SortRecordings(full_);
@@ -139,7 +147,57 @@ ScanReporter RecordingSource::Reporter() {
     };
 }
 
+void RecordingSource::OpenSourceFilling(const std::string& path, SourceKind kind) {
+    fillFolder_ = true;
+    OpenSource(path, kind);
+    fillFolder_ = false;
+}
+
+void RecordingSource::BeginFill(TreeItem item, bool redrawCount) {
+    fill_.reset();
+    const std::string path = ItemPath(tree_, item);
+    if (path.empty()) {
+        return;
+    }
+    events_->ShowPath(path);
+    full_.clear();
+    counters_.listCounter = 0;
+    tree_.DeleteChildren(item);
+    for (TreeItem p = item; p != kNoItem; p = tree_.Parent(p)) {
+        tree_.Expand(p);
+    }
+    currentItem_ = item;
+    fillRedrawsCount_ = redrawCount;
+    fill_ = std::make_unique<FolderFill>(&tree_, path, item, ItemDepth(tree_, item), counters_,
+                                         Reporter());
+    events_->FullListShown(full_);
+    if (redrawCount) {
+        events_->RedrawCount();
+    }
+}
+
+FolderFill::Progress
+RecordingSource::ContinueFill(std::size_t maxEntries,
+                              const std::function<bool(const std::string&)>& ready) {
+    if (fill_ == nullptr) {
+        return FolderFill::Progress::Done;
+    }
+    const std::size_t from = full_.size();
+    const FolderFill::Progress progress = fill_->Step(maxEntries, ready, full_);
+    if (progress == FolderFill::Progress::Done) {
+        fill_.reset();
+    }
+    if (full_.size() > from) {
+        events_->FullListGrew(full_, from);
+        if (fillRedrawsCount_) {
+            events_->RedrawCount();
+        }
+    }
+    return progress;
+}
+
 int RecordingSource::OpenFolderItem(TreeItem item, bool redrawCount) {
+    fill_.reset();
     const std::string path = ItemPath(tree_, item);
     if (path.empty()) {
         return 0;

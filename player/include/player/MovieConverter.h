@@ -16,12 +16,15 @@
 
 #include "player/ConvertOverlay.h"
 #include "player/MaskRegions.h"
+#include "player/VideoDecoderSetup.h"
 #include "player/YuvPicture.h"
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -58,8 +61,11 @@ struct ConvertRequest {
     // built-in font.
     OverlayOptions overlay;
     std::shared_ptr<const GlyphAtlas> overlayAtlas;
-    // Decode on the graphics hardware where FFmpeg offers a device for it.
+    // Decode on the graphics hardware where the machine offers a device for
+    // it, in software otherwise.
     bool hardwareDecode = false;
+    // Where the device nodes are looked for.
+    std::filesystem::path deviceRoot = kDeviceNodeRoot;
     // Progress is reported as (value, total): value runs from
     // progressBase % of total to total as the frames are written; total is
     // frameTotal, or the video stream's frame count when it is 0.
@@ -74,6 +80,9 @@ struct ConvertRequest {
     // Asked between frames as well (a tool frame's own cancel flag), from
     // the engine's threads.
     std::function<bool()> cancelled;
+    // A stop request cancels too, and also ends a paced run's wait for its
+    // next picture at once (the flags above are only seen between pictures).
+    std::stop_token stop;
     // An FFmpeg H.264 encoder by name; empty picks a hardware encoder the
     // machine offers, else libx264.
     std::string encoder;

@@ -6,11 +6,12 @@
 // period of the screen is handed on, the one due then or, when the decoder
 // cannot keep up, the newest it has. Fast-forward (x2 and above) skips the
 // loop filter once the seek target is passed. Frame and slice threads as
-// FFmpeg sizes them to the machine. Hardware decoding is used when asked for and FFmpeg offers a
-// device; otherwise, and whenever the hardware fails, the software decoder
-// takes over silently.
+// FFmpeg sizes them to the machine. Hardware decoding is used when asked for and the machine
+// offers a device (`VideoDecoderSetup`); otherwise, and whenever the hardware fails, the software
+// decoder takes over silently.
 #pragma once
 
+#include "player/VideoDecoderSetup.h"
 #include "player/VideoSample.h"
 
 #include <atomic>
@@ -44,7 +45,7 @@ public:
     // will receive.
     bool Open(AVStream* stream, bool hardware, std::string* error);
     VideoFormat Format() const { return format_; }
-    bool UsesHardware() const { return hwDevice_ != nullptr; }
+    bool UsesHardware() const { return decoder_.UsesHardware(); }
 
     void Start(PacketQueue* queue, VideoMixer* mixer, const PresentationClock* clock,
                int64_t startPts);
@@ -70,12 +71,9 @@ private:
     // Whether a picture due at `time` is handed on while the clock runs.
     bool Keep(int64_t time, int64_t duration);
     AVFrame* ToPresentable(AVFrame* frame);
-    bool SwitchToSoftware();
 
     AVStream* stream_ = nullptr;
-    AVCodecContext* codec_ = nullptr;
-    AVBufferRef* hwDevice_ = nullptr;
-    int hwPixelFormat_ = -1;
+    VideoDecoderSetup decoder_;
     SwsContext* sws_ = nullptr;
     AVFrame* swFrame_ = nullptr;
     AVFrame* converted_ = nullptr;

@@ -10,6 +10,7 @@
 #include "player/ConvertOverlay.h"
 #include "player/MovieConverter.h"
 #include "player/UnwrapMap.h"
+#include "player/VideoDecoderSetup.h"
 
 #include <cstdint>
 #include <string>
@@ -27,8 +28,6 @@ public:
 
 private:
     bool OpenSource(std::string* error);
-
-    void TryHardware(const AVCodec* codec);
 
     static std::vector<std::string> EncoderCandidates(const std::string& named);
 
@@ -79,8 +78,7 @@ private:
     RunState state_;
 
     FormatInput input_;
-    CodecContext decoder_;
-    BufferRef hwDevice_;
+    VideoDecoderSetup decoder_;
     CodecContext encoder_;
     ScratchFile scratch_;
     AVFormatContext* mux_ = nullptr;

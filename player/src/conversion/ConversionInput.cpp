@@ -4,22 +4,6 @@
 
 namespace player::conversion {
 
-AVPixelFormat PickHardwareFormat(AVCodecContext* ctx, const AVPixelFormat* formats) {
-    const auto wanted = static_cast<AVPixelFormat>(reinterpret_cast<intptr_t>(ctx->opaque));
-    for (const AVPixelFormat* p = formats; *p != AV_PIX_FMT_NONE; ++p) {
-        if (*p == wanted) {
-            return *p;
-        }
-    }
-    for (const AVPixelFormat* p = formats; *p != AV_PIX_FMT_NONE; ++p) {
-        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(*p);
-        if (d != nullptr && (d->flags & AV_PIX_FMT_FLAG_HWACCEL) == 0) {
-            return *p;
-        }
-    }
-    return formats[0];
-}
-
 bool Conversion::OpenSource(std::string* error) {
     int rc = avformat_open_input(&input_.ctx, req_.sourcePath.c_str(), nullptr, nullptr);
     if (rc < 0) {
@@ -45,27 +29,22 @@ bool Conversion::OpenSource(std::string* error) {
         *error = req_.sourcePath + ": the picture has no size";
         return false;
     }
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    if (codec == nullptr) {
-        *error = req_.sourcePath + ": no decoder for its video";
+    const DecoderSetupResult opened = decoder_.Open(vs, req_.hardwareDecode, req_.deviceRoot);
+    if (!opened) {
+        switch (opened.failure) {
+        case DecoderSetupFailure::NoDecoder:
+            *error = req_.sourcePath + ": no decoder for its video";
+            break;
+        case DecoderSetupFailure::NoContext:
+            *error = "out of memory";
+            break;
+        default:
+            *error = req_.sourcePath + ": cannot decode its video: " + AvText(opened.code);
+            break;
+        }
         return false;
     }
-    decoder_.ctx = avcodec_alloc_context3(codec);
-    if (decoder_.ctx == nullptr || avcodec_parameters_to_context(decoder_.ctx, par) < 0) {
-        *error = "out of memory";
-        return false;
-    }
-    decoder_.ctx->pkt_timebase = vs->time_base;
-    decoder_.ctx->thread_count = 0;
-    decoder_.ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    stats_.decoder = codec->name;
-    if (req_.hardwareDecode) {
-        TryHardware(codec);
-    }
-    if ((rc = avcodec_open2(decoder_.ctx, codec, nullptr)) < 0) {
-        *error = req_.sourcePath + ": cannot decode its video: " + AvText(rc);
-        return false;
-    }
+    stats_.decoder = decoder_.Name();
     frameTotal_ = req_.frameTotal;
     if (frameTotal_ <= 0) {
         frameTotal_ = static_cast<int>(vs->nb_frames);
@@ -80,33 +59,6 @@ bool Conversion::OpenSource(std::string* error) {
     return true;
 }
 
-void Conversion::TryHardware(const AVCodec* codec) {
-    const AVHWDeviceType kinds[] = {AV_HWDEVICE_TYPE_VAAPI, AV_HWDEVICE_TYPE_VDPAU,
-                                    AV_HWDEVICE_TYPE_CUDA};
-    for (AVHWDeviceType kind : kinds) {
-        for (int i = 0;; ++i) {
-            const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
-            if (config == nullptr) {
-                break;
-            }
-            if ((config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX) == 0 ||
-                config->device_type != kind) {
-                continue;
-            }
-            AVBufferRef* device = nullptr;
-            if (av_hwdevice_ctx_create(&device, kind, nullptr, nullptr, 0) == 0) {
-                hwDevice_.ref = device;
-                decoder_.ctx->hw_device_ctx = av_buffer_ref(device);
-                decoder_.ctx->opaque =
-                    reinterpret_cast<void*>(static_cast<intptr_t>(config->pix_fmt));
-                decoder_.ctx->get_format = &PickHardwareFormat;
-                stats_.decoder += std::string("+") + av_hwdevice_get_type_name(kind);
-                return;
-            }
-        }
-    }
-}
-
 void Conversion::ReadStage() {
     const WakeOthersOnStop wake{state_};
     AVPacket* packet = av_packet_alloc();
@@ -117,7 +69,7 @@ void Conversion::ReadStage() {
         // Every picture the decoder has ready.
         while (true) {
             AVFrame* frame = av_frame_alloc();
-            const int rc = avcodec_receive_frame(decoder_.ctx, frame);
+            const int rc = avcodec_receive_frame(decoder_.Context(), frame);
             if (rc < 0) {
                 av_frame_free(&frame);
                 if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
@@ -129,9 +81,7 @@ void Conversion::ReadStage() {
                 }
                 continue;
             }
-            if (frame->format ==
-                    static_cast<int>(reinterpret_cast<intptr_t>(decoder_.ctx->opaque)) &&
-                decoder_.ctx->hw_device_ctx != nullptr) {
+            if (decoder_.IsHardwareFrame(frame)) {
                 AVFrame* sw = av_frame_alloc();
                 if (av_hwframe_transfer_data(sw, frame, 0) < 0) {
                     av_frame_free(&sw);
@@ -163,7 +113,7 @@ void Conversion::ReadStage() {
         }
         if (packet->stream_index == video_) {
             ++videoPackets;
-            const int sent = avcodec_send_packet(decoder_.ctx, packet);
+            const int sent = avcodec_send_packet(decoder_.Context(), packet);
             av_packet_unref(packet);
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++decodeErrors > kMaxDecodeErrors) {
                 state_.Fail("too many damaged frames in " + req_.sourcePath);
@@ -192,7 +142,7 @@ void Conversion::ReadStage() {
                         "): the file is cut short or was removed");
         } else {
             const Clock::time_point busy = Clock::now();
-            avcodec_send_packet(decoder_.ctx, nullptr);
+            avcodec_send_packet(decoder_.Context(), nullptr);
             decodeBusy_ += Clock::now() - busy;
             if (deliver()) {
                 StageItem end;

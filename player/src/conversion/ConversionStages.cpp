@@ -11,7 +11,7 @@ namespace player::conversion {
 
 Conversion::Conversion(const ConvertRequest& r)
     : req_(r), writing_(!r.outputPath.empty()), decoded_(kQueuedPictures),
-      finished_(kQueuedPictures), state_(r.cancel, r.cancelled, &decoded_, &finished_) {}
+      finished_(kQueuedPictures), state_(r.cancel, r.cancelled, r.stop, &decoded_, &finished_) {}
 
 Conversion::~Conversion() {
     sws_freeContext(sws_);
@@ -177,11 +177,7 @@ void Conversion::Pace(const AVFrame* frame) {
     const double at = static_cast<double>(frame->pts - pacePts_) * av_q2d(vs->time_base);
     const Clock::time_point due =
         paceStart_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at));
-    // Sleep in short steps so that a stop is seen promptly.
-    while (Clock::now() < due && !state_.Stopped()) {
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
-    }
+    state_.WaitUntil(due);
 }
 
 void Conversion::WriteStage() {

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 extern "C" {
@@ -60,11 +62,6 @@ struct CodecContext {
     ~CodecContext() { avcodec_free_context(&ctx); }
 };
 
-struct BufferRef {
-    AVBufferRef* ref = nullptr;
-    ~BufferRef() { av_buffer_unref(&ref); }
-};
-
 inline bool DirectFormat(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
@@ -80,18 +77,23 @@ inline YuvPicture ViewOf(const AVFrame* f) {
     return p;
 }
 
-AVPixelFormat PickHardwareFormat(AVCodecContext* ctx, const AVPixelFormat* formats);
-
 // Every state the stages share: the first failure and the stop of all.
 class RunState {
 public:
-    RunState(const std::atomic<bool>* cancel, std::function<bool()> cancelled, FrameQueue* a,
-             FrameQueue* b)
-        : cancel_(cancel), cancelled_(std::move(cancelled)), a_(a), b_(b) {}
+    RunState(const std::atomic<bool>* cancel, std::function<bool()> cancelled, std::stop_token stop,
+             FrameQueue* a, FrameQueue* b)
+        : cancel_(cancel), cancelled_(std::move(cancelled)), stop_(std::move(stop)), a_(a), b_(b) {}
 
     bool Stopped() const { return stopped_.load() || Cancelled(); }
     bool Cancelled() const {
-        return (cancel_ != nullptr && cancel_->load()) || (cancelled_ && cancelled_());
+        return (cancel_ != nullptr && cancel_->load()) || (cancelled_ && cancelled_()) ||
+               stop_.stop_requested();
+    }
+    // Waits until `due`, or less when the run stops (a stage's failure or a
+    // stop request; the cancel flags are seen at the next picture).
+    void WaitUntil(Clock::time_point due) {
+        std::unique_lock lock(waitMutex_);
+        wake_.wait_until(lock, stop_, due, [this] { return stopped_.load(); });
     }
     bool Failed() {
         std::lock_guard lock(mutex_);
@@ -107,7 +109,13 @@ public:
         Stop();
     }
     void Stop() {
-        stopped_ = true;
+        {
+            // Under the wait's mutex, so that a waiter between its test and
+            // its sleep cannot miss the wake-up.
+            std::lock_guard lock(waitMutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
         a_->Abort();
         b_->Abort();
     }
@@ -119,11 +127,14 @@ public:
 private:
     const std::atomic<bool>* cancel_;
     std::function<bool()> cancelled_;
+    std::stop_token stop_;
     FrameQueue* a_;
     FrameQueue* b_;
     std::atomic<bool> stopped_{false};
     std::mutex mutex_;
     std::string error_;
+    std::mutex waitMutex_;
+    std::condition_variable_any wake_;
 };
 
 } // namespace player::conversion

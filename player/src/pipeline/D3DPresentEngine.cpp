@@ -1,5 +1,6 @@
 #include "player/D3DPresentEngine.h"
 
+#include "PresentTrace.h"
 #include "player/CVideoWindow.h"
 #include "player/CrossThread.h"
 #include "player/FrameColor.h"
@@ -307,6 +308,9 @@ void D3DPresentEngine::PaintGL(int width, int height, qreal devicePixelRatio) {
         }
     }
     Draw(width, height, devicePixelRatio, dest);
+    if (drewNew) {
+        TracePresentedPicture(this, lastPresentedTime_.load());
+    }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::lock_guard s(statsLock_);

@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,60 +26,10 @@ bool Presentable(int format) {
            format == AV_PIX_FMT_NV12;
 }
 
-AVPixelFormat PickFormat(AVCodecContext* ctx, const AVPixelFormat* formats) {
-    const int hw = static_cast<int>(reinterpret_cast<intptr_t>(ctx->opaque));
-    for (const AVPixelFormat* p = formats; *p != AV_PIX_FMT_NONE; ++p) {
-        if (static_cast<int>(*p) == hw) {
-            return *p;
-        }
-    }
-    // No hardware surface for this stream: the first software format.
-    for (const AVPixelFormat* p = formats; *p != AV_PIX_FMT_NONE; ++p) {
-        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(*p);
-        if (d != nullptr && (d->flags & AV_PIX_FMT_FLAG_HWACCEL) == 0) {
-            return *p;
-        }
-    }
-    return formats[0];
-}
-
-// Whether the machine has the device node a kind of hardware decoder works
-// through: a DRM render node for VAAPI and VDPAU (whose drivers sit on the
-// same kernel drivers), the NVIDIA control node for CUDA and VDPAU.
-bool DeviceNodePresent(AVHWDeviceType kind) {
-    std::error_code ec;
-    bool render = false;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-        render = render || entry.path().filename().string().rfind("renderD", 0) == 0;
-    }
-    const bool nvidia = std::filesystem::exists("/dev/nvidiactl", ec);
-    switch (kind) {
-    case AV_HWDEVICE_TYPE_VAAPI:
-        return render;
-    case AV_HWDEVICE_TYPE_VDPAU:
-        return render || nvidia;
-    case AV_HWDEVICE_TYPE_CUDA:
-        return nvidia;
-    default:
-        return true;
-    }
-}
-
-// Frame threads decode several pictures at once, slice threads split one
-// picture. FFmpeg sizes them to the machine (one more frame thread than
-// cores, so that a core is never idle while the decoder thread waits for the
-// presenter); the count is read back after opening.
-void SetThreads(AVCodecContext* ctx) {
-    ctx->thread_count = 0;
-    ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-}
-
 } // namespace
 
 VideoDecoder::~VideoDecoder() {
     Stop();
-    avcodec_free_context(&codec_);
-    av_buffer_unref(&hwDevice_);
     sws_freeContext(sws_);
     av_frame_free(&swFrame_);
     av_frame_free(&converted_);
@@ -90,57 +38,20 @@ VideoDecoder::~VideoDecoder() {
 
 bool VideoDecoder::Open(AVStream* stream, bool hardware, std::string* error) {
     stream_ = stream;
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr) {
-        *error = "no decoder for the video stream";
-        return false;
-    }
-    codec_ = avcodec_alloc_context3(codec);
-    if (codec_ == nullptr || avcodec_parameters_to_context(codec_, stream->codecpar) < 0) {
-        *error = "cannot set up the video decoder";
-        return false;
-    }
-    codec_->pkt_timebase = stream->time_base;
-    SetThreads(codec_);
-    if (hardware) {
-        // Whichever device FFmpeg can open here; none is fine (software).
-        const AVHWDeviceType kinds[] = {AV_HWDEVICE_TYPE_VAAPI, AV_HWDEVICE_TYPE_VDPAU,
-                                        AV_HWDEVICE_TYPE_CUDA};
-        for (AVHWDeviceType kind : kinds) {
-            if (!DeviceNodePresent(kind)) {
-                continue; // no such device here: not even asked (its libraries would complain)
-            }
-            int pixfmt = -1;
-            for (int i = 0;; ++i) {
-                const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
-                if (config == nullptr) {
-                    break;
-                }
-                if ((config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX) != 0 &&
-                    config->device_type == kind) {
-                    pixfmt = config->pix_fmt;
-                    break;
-                }
-            }
-            if (pixfmt < 0) {
-                continue;
-            }
-            AVBufferRef* device = nullptr;
-            if (av_hwdevice_ctx_create(&device, kind, nullptr, nullptr, 0) == 0) {
-                hwDevice_ = device;
-                hwPixelFormat_ = pixfmt;
-                codec_->hw_device_ctx = av_buffer_ref(device);
-                codec_->opaque = reinterpret_cast<void*>(static_cast<intptr_t>(pixfmt));
-                codec_->get_format = PickFormat;
-                break;
-            }
-        }
-    }
-    if (avcodec_open2(codec_, codec, nullptr) < 0) {
-        if (hwDevice_ == nullptr || !SwitchToSoftware()) {
+    const DecoderSetupResult opened = decoder_.Open(stream, hardware);
+    if (!opened) {
+        switch (opened.failure) {
+        case DecoderSetupFailure::NoDecoder:
+            *error = "no decoder for the video stream";
+            break;
+        case DecoderSetupFailure::NoContext:
+            *error = "cannot set up the video decoder";
+            break;
+        default:
             *error = "cannot open the video decoder";
-            return false;
+            break;
         }
+        return false;
     }
     swFrame_ = av_frame_alloc();
     converted_ = av_frame_alloc();
@@ -149,7 +60,7 @@ bool VideoDecoder::Open(AVStream* stream, bool hardware, std::string* error) {
     format_.height = stream->codecpar->height;
     const int src = stream->codecpar->format;
     format_.pixelFormat =
-        (hwDevice_ != nullptr) ? AV_PIX_FMT_NV12 : (Presentable(src) ? src : AV_PIX_FMT_YUV420P);
+        decoder_.UsesHardware() ? AV_PIX_FMT_NV12 : (Presentable(src) ? src : AV_PIX_FMT_YUV420P);
     format_.fullRange =
         stream->codecpar->color_range == AVCOL_RANGE_JPEG || src == AV_PIX_FMT_YUVJ420P;
     AVRational rate = stream->avg_frame_rate;
@@ -168,20 +79,6 @@ bool VideoDecoder::Open(AVStream* stream, bool hardware, std::string* error) {
         return false;
     }
     return true;
-}
-
-bool VideoDecoder::SwitchToSoftware() {
-    const AVCodec* codec = avcodec_find_decoder(stream_->codecpar->codec_id);
-    avcodec_free_context(&codec_);
-    av_buffer_unref(&hwDevice_);
-    hwPixelFormat_ = -1;
-    codec_ = avcodec_alloc_context3(codec);
-    if (codec_ == nullptr || avcodec_parameters_to_context(codec_, stream_->codecpar) < 0) {
-        return false;
-    }
-    codec_->pkt_timebase = stream_->time_base;
-    SetThreads(codec_);
-    return avcodec_open2(codec_, codec, nullptr) == 0;
 }
 
 void VideoDecoder::Start(PacketQueue* queue, VideoMixer* mixer, const PresentationClock* clock,
@@ -208,7 +105,7 @@ void VideoDecoder::SetTarget(int serial, int64_t time) {
 }
 
 int VideoDecoder::ThreadCount() const {
-    return codec_ != nullptr ? codec_->thread_count : 0;
+    return decoder_.Context() != nullptr ? decoder_.Context()->thread_count : 0;
 }
 
 std::vector<double> VideoDecoder::DecodeTimes() const {
@@ -218,7 +115,7 @@ std::vector<double> VideoDecoder::DecodeTimes() const {
 
 AVFrame* VideoDecoder::ToPresentable(AVFrame* frame) {
     AVFrame* src = frame;
-    if (hwPixelFormat_ >= 0 && frame->format == hwPixelFormat_) {
+    if (decoder_.IsHardwareFrame(frame)) {
         av_frame_unref(swFrame_);
         swFrame_->format = AV_PIX_FMT_NV12;
         if (av_hwframe_transfer_data(swFrame_, frame, 0) < 0) {
@@ -300,7 +197,7 @@ bool VideoDecoder::HandleFrame(AVFrame* decoded, int serial) {
         return true;
     }
     if (clock_ == nullptr || clock_->GetTime() - (time + duration) <= kHnsPerSecond / 2) {
-        codec_->skip_frame = AVDISCARD_DEFAULT;
+        decoder_.Context()->skip_frame = AVDISCARD_DEFAULT;
     }
     lastShownTime_ = time;
     lastDelivered_ = std::chrono::steady_clock::now();
@@ -328,7 +225,7 @@ bool VideoDecoder::Keep(int64_t time, int64_t duration) {
         if (std::chrono::steady_clock::now() - lastDelivered_ > std::chrono::milliseconds(100)) {
             return true;
         }
-        codec_->skip_frame = AVDISCARD_NONKEY;
+        decoder_.Context()->skip_frame = AVDISCARD_NONKEY;
         return false;
     }
     if (!thinning_ || lastShownTime_ < 0 || time < lastShownTime_) {
@@ -370,9 +267,9 @@ void VideoDecoder::ThreadProc() {
         }
         if (serial != current) {
             if (current >= 0 || ended) {
-                avcodec_flush_buffers(codec_);
+                avcodec_flush_buffers(decoder_.Context());
             }
-            codec_->skip_frame = AVDISCARD_DEFAULT;
+            decoder_.Context()->skip_frame = AVDISCARD_DEFAULT;
             current = serial;
             hasHeld_ = false;
             ended = false;
@@ -381,20 +278,20 @@ void VideoDecoder::ThreadProc() {
         }
         // Fast-forward cannot show the loop filter's work; the picture a seek
         // asked for and everything at normal speed keep it.
-        codec_->skip_loop_filter =
+        decoder_.Context()->skip_loop_filter =
             fastForward_ && pastTarget_ && clock_ != nullptr && clock_->IsRunning()
                 ? AVDISCARD_ALL
                 : AVDISCARD_DEFAULT;
         const Clock::time_point sendStart = Clock::now();
         int sent = 0;
         if (r == PacketQueue::Result::End) {
-            sent = avcodec_send_packet(codec_, nullptr); // drain
+            sent = avcodec_send_packet(decoder_.Context(), nullptr); // drain
         } else {
-            sent = avcodec_send_packet(codec_, packet);
+            sent = avcodec_send_packet(decoder_.Context(), packet);
             av_packet_unref(packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN) && hwDevice_ != nullptr) {
+            if (sent < 0 && sent != AVERROR(EAGAIN) && decoder_.UsesHardware()) {
                 // The hardware gave up: continue in software from the next key frame.
-                SwitchToSoftware();
+                decoder_.SwitchToSoftware();
                 format_.pixelFormat = AV_PIX_FMT_YUV420P;
             }
         }
@@ -402,7 +299,7 @@ void VideoDecoder::ThreadProc() {
         bool keep = true;
         for (;;) {
             const Clock::time_point receiveStart = Clock::now();
-            const int got = avcodec_receive_frame(codec_, frame);
+            const int got = avcodec_receive_frame(decoder_.Context(), frame);
             codecMs += since(receiveStart);
             if (got < 0) {
                 break;

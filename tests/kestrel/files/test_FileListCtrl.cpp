@@ -113,14 +113,21 @@ protected:
         list->onRowSelected = [this](int row) { reports.push_back(row); };
     }
 
+    // The list shows a full list it does not own.
+    void Show(playcore::RecordingList full) {
+        shown = std::move(full);
+        list->SetFullList(&shown);
+    }
+
     std::recursive_mutex lock;
     std::unique_ptr<CFileListCtrl> list;
+    playcore::RecordingList shown;
     std::vector<int> reports;
 };
 
 TEST_F(FileList, PaintsRowsByTriggerCurrentRowAndFrame) {
-    list->SetFullList({Descriptor("001_100000A_M.MP4"), Descriptor("002_100000G_M.MP4"),
-                       Descriptor("003_100000P_M.MP4"), Descriptor("", "004_100000M_R.MP4")});
+    Show({Descriptor("001_100000A_M.MP4"), Descriptor("002_100000G_M.MP4"),
+          Descriptor("003_100000P_M.MP4"), Descriptor("", "004_100000M_R.MP4")});
     list->SelectRow(2);
     list->show();
     const QImage image = list->viewport()->grab().toImage();
@@ -157,7 +164,7 @@ TEST_F(FileList, SelectionMovesReportEachNewRowOnce) {
         full.push_back(Descriptor(
             QStringLiteral("%1_100000A_M.MP4").arg(i + 1, 3, 10, QLatin1Char('0')).toStdString()));
     }
-    list->SetFullList(full);
+    Show(full);
     list->show();
     EXPECT_TRUE(reports.empty()); // filling selects nothing
 
@@ -185,9 +192,51 @@ TEST_F(FileList, SelectionMovesReportEachNewRowOnce) {
     EXPECT_EQ(list->currentRow(), 5);
 }
 
+TEST_F(FileList, GrowingFullListAppendsRowsAndKeepsSelectionCurrentRowAndScroll) {
+    list->SetTriggerFilter(1, false); // impact recordings hidden
+    Show({});
+    for (int i = 0; i < 12; ++i) {
+        shown.push_back(Descriptor(QStringLiteral("%1_100000%2_M.MP4")
+                                       .arg(i + 1, 3, 10, QLatin1Char('0'))
+                                       .arg(i % 3 == 1 ? 'G' : 'A')
+                                       .toStdString()));
+    }
+    list->FullListGrew(0);
+    list->show();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    list->SetCurrentRow(0);
+    list->verticalScrollBar()->setValue(2 * CFileListCtrl::kRowHeight);
+    ASSERT_EQ(list->RowCount(), 8);
+
+    const std::size_t before = shown.size();
+    for (int i = 12; i < 20; ++i) {
+        shown.push_back(Descriptor(QStringLiteral("%1_100000%2_M.MP4")
+                                       .arg(i + 1, 3, 10, QLatin1Char('0'))
+                                       .arg(i % 3 == 1 ? 'G' : 'A')
+                                       .toStdString()));
+    }
+    list->FullListGrew(before);
+    list->FullListGrew(shown.size()); // nothing new: nothing changes
+    EXPECT_EQ(list->RowCount(), 13);
+    EXPECT_EQ(list->selectedRow(), 0);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 2 * CFileListCtrl::kRowHeight);
+    EXPECT_EQ(reports, (std::vector<int>{0}));
+    // The grown list is what a rebuild of the whole list gives.
+    std::vector<QString> grown;
+    for (int row = 0; row < list->RowCount(); ++row) {
+        grown.push_back(list->rowText(row));
+    }
+    list->RebuildDisplayedList();
+    for (int row = 0; row < list->RowCount(); ++row) {
+        EXPECT_EQ(list->rowText(row), grown[static_cast<std::size_t>(row)]) << row;
+    }
+    EXPECT_EQ(grown.back(), QStringLiteral("019_100000A"));
+}
+
 TEST_F(FileList, FilterRebuildsAndSelectsTheFirstRow) {
-    list->SetFullList({Descriptor("001_100000A_M.MP4"), Descriptor("002_100000G_M.MP4"),
-                       Descriptor("003_100000P_M.MP4")});
+    Show({Descriptor("001_100000A_M.MP4"), Descriptor("002_100000G_M.MP4"),
+          Descriptor("003_100000P_M.MP4")});
     list->SelectRow(2);
     reports.clear();
     list->SetTriggerFilter(0, false);
@@ -196,7 +245,7 @@ TEST_F(FileList, FilterRebuildsAndSelectsTheFirstRow) {
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_EQ(reports, (std::vector<int>{0}));
     // The flags survive a new list.
-    list->SetFullList({Descriptor("010_100000A_M.MP4")});
+    Show({Descriptor("010_100000A_M.MP4")});
     EXPECT_EQ(list->RowCount(), 0);
     EXPECT_FALSE(list->TriggerFilter(0));
     EXPECT_TRUE(list->TriggerFilter(1));

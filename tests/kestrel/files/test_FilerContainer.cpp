@@ -250,7 +250,7 @@ TEST_F(FileManager, SlowSourceOpensWithoutHoldingTheWindow) {
     // The read-ahead is held until released, as on a slow card.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    filer_->prefetchGate = [released] { released.wait(); };
+    filer_->prefetchGate = [released](int) { released.wait(); };
     QSignalSpy opened(filer_.get(), &CFilerContainerDlg::sourceOpened);
 
     QElapsedTimer t;
@@ -270,7 +270,7 @@ TEST_F(FileManager, SlowSourceOpensWithoutHoldingTheWindow) {
     // Cleared (browse, a pulled card) while reading ahead: the source never opens.
     std::promise<void> second;
     std::shared_future<void> secondReleased = second.get_future().share();
-    filer_->prefetchGate = [secondReleased] { secondReleased.wait(); };
+    filer_->prefetchGate = [secondReleased](int) { secondReleased.wait(); };
     opened.clear();
     filer_->OpenSourceSoon(Card().string(), SourceKind::Removable);
     second.set_value();

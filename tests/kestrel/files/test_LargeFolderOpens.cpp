@@ -52,30 +52,26 @@ TEST_F(LargeFolder, UserInterfaceThreadOpensNoRecordingToListOrTrackTheFolder) {
     const std::uint64_t before = playcore::OpenedOnThisThread();
     dlg->show();
     ASSERT_TRUE(dlg->Initialise());
-    // Listed during Initialise when the worker was quick, else when its
-    // queued call arrives.
+    // Listed during Initialise when the worker was quick, else once its
+    // list has filled (the first recording may be opening meanwhile).
     CFilerContainerDlg* filer = dlg->children().filer;
-    std::uint64_t atListed = playcore::OpenedOnThisThread();
     if (filer->opening()) {
         bool listed = false;
-        QObject::connect(filer, &CFilerContainerDlg::sourceOpened, [&] {
-            atListed = playcore::OpenedOnThisThread();
-            listed = true;
-        });
+        QObject::connect(filer, &CFilerContainerDlg::sourceOpened, [&] { listed = true; });
         ASSERT_TRUE(WaitFor([&] { return listed; }));
     }
     EXPECT_EQ(filer->RowCount(), kRecordings);
-    EXPECT_EQ(atListed - before, 0U) << "recording files opened to list the folder";
 
     // The first recording is opened for playing, and the folder track is
-    // built at its commit. Only the two files of the recording being played
-    // are opened on this thread meanwhile; the track holds the worker's
+    // built for the whole list. Only the two files of the recording being
+    // played are opened on this thread; the track holds the worker's
     // samples, equal to the files'.
     ASSERT_TRUE(WaitFor([&] {
         return dlg->playback().state().movieLoaded && dlg->mapFeed()->folderGps().size() > 0;
     })) << dlg->playback().state().movieLoaded
         << " " << dlg->mapFeed()->folderGps().size();
-    EXPECT_LE(playcore::OpenedOnThisThread() - atListed, 2U);
+    EXPECT_LE(playcore::OpenedOnThisThread() - before, 2U)
+        << "recording files opened to list or track the folder";
     std::vector<std::string> mains;
     for (const playcore::RecordingDescriptor& d : dlg->children().filer->DisplayedList()) {
         mains.push_back(d.mainPath);

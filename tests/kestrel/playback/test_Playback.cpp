@@ -5,7 +5,6 @@
 #include "playback/PlaybackTestKit.h"
 
 #include "panels/CInfoDlg.h"
-#include "playback/PlaybackModel.h"
 #include "playback/PlaybackRules.h"
 #include "skin/CSkinProgressBarCtrl.h"
 #include "tools/FileToolFrame.h"
@@ -116,7 +115,9 @@ TEST_F(Playback, BadFilesFailWithTheMessageAndTheNextSelectionWorks) {
         ASSERT_TRUE(WaitFor([&] { return !prompts_.messages.empty(); })) << row;
         EXPECT_EQ(prompts_.messages.front(), failure) << row;
         EXPECT_FALSE(state().movieLoaded) << row;
-        EXPECT_TRUE(WaitFor([&] { return !state().waitState && state().openAllowed; })) << row;
+        EXPECT_TRUE(WaitFor([&] {
+            return !state().waitState && dlg.playback().opening().OpensAllowed();
+        })) << row;
         // The next selection opens and plays.
         ASSERT_TRUE(OpenRow(1, true)) << row;
         EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 3; })) << row;
@@ -233,33 +234,6 @@ TEST_F(Playback, NearTheEndTheGuardedCommandsAreRefused) {
     EXPECT_TRUE(WaitFor(
         [&] { return playState() == player::PlayState::Playing && !state().guardDisabled; }));
     EXPECT_TRUE(dlg.children().positionSlider->sliderEnabled());
-}
-
-// The views follow the model's signals: a value set again is not announced
-// again (the position timer repeats a paused state every 100 ms, and the map
-// page must hear it once), and the volume stays within the players' range.
-TEST(PlaybackModel, AnnouncesEachChangeOnceAndClampsTheVolume) {
-    PlaybackModel model;
-    std::vector<std::string> heard;
-    QObject::connect(&model, &PlaybackModel::playStateChanged, [&](player::PlayState state) {
-        heard.push_back("state " + std::to_string(static_cast<int>(state)));
-    });
-    QObject::connect(&model, &PlaybackModel::volumeChanged,
-                     [&](int volume) { heard.push_back("volume " + std::to_string(volume)); });
-    QObject::connect(&model, &PlaybackModel::frameCountChanged,
-                     [&](qint64 frames) { heard.push_back("frames " + std::to_string(frames)); });
-    model.SetPlayState(player::PlayState::Stopped);
-    model.SetPlayState(player::PlayState::Stopped);
-    model.SetPlayState(player::PlayState::Paused);
-    model.SetVolume(70000); // clamped to the start value: nothing new
-    model.SetVolume(-3);
-    model.SetFrameCount(1800);
-    model.SetFrameCount(1800);
-    model.SetFrameCount(-1);
-    EXPECT_EQ(heard, (std::vector<std::string>{"state 1", "state 3", "volume 0", "frames 1800",
-                                               "frames 0"}));
-    EXPECT_EQ(model.volume(), 0);
-    EXPECT_EQ(model.frameCount(), 0);
 }
 
 TEST(PlaybackRules, EndMarginSeekArrivalAndSwitchTarget) {

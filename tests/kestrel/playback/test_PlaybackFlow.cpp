@@ -10,6 +10,8 @@
 
 #include <QLineEdit>
 
+#include <playcore/OpenRegularFile.h>
+
 using namespace playbacktest;
 
 namespace {
@@ -79,6 +81,27 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     EXPECT_EQ(displays_.committed.back(), displays_.committed[4]);
     EXPECT_TRUE(
         WaitFor([&] { return playState() == player::PlayState::Stopped && ShownFrame(dlg) == 0; }));
+}
+
+// A click on a recording whose sensor track nobody has read yet: the window
+// opens only the two movie files it checks (their probes); the track is read
+// by the open thread, and the displays still get it.
+TEST_F(PlaybackFlow, AClickLeavesTheSensorTrackToTheOpenThread) {
+    MakeCard(dir_.path() / "card", 1, 3, 2.0);
+    CKestrelDlg& dlg = Start(nullptr);
+    CFilerContainerDlg& filer = OpenCard(dlg, dir_.path() / "card");
+    ASSERT_EQ(filer.RowCount(), 3);
+    // Row 0 opened by itself, and row 1's track is preloaded: row 2's is not.
+    const std::uint64_t before = playcore::OpenedOnThisThread();
+    ClickRow(filer, 2);
+    ASSERT_TRUE(WaitFor([&] {
+        return displays_.committed.size() == 2 && playState() == player::PlayState::Playing;
+    }));
+    EXPECT_EQ(playcore::OpenedOnThisThread() - before, 2U);
+    EXPECT_EQ(model().currentIndex(), 2);
+    EXPECT_EQ(displays_.committed.back(), playcore::DescriptorName(filer.DisplayedList()[2]));
+    EXPECT_TRUE(displays_.hadTrack);
+    EXPECT_TRUE(WaitFor([&] { return displays_.withSample; }));
 }
 
 TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
