@@ -100,17 +100,17 @@ struct Windows {
         main.show();
         QApplication::processEvents();
         displays = std::make_unique<kestrel::SensorDisplays>(*graph, *info);
-        kestrel::SensorDisplays::Commit c;
+        kestrel::PlaybackCommit c;
         c.track = &t.track;
-        c.fileName = "001_093000G_M.MP4";
-        c.startTime.year = 2024;
-        c.startTime.month = 5;
-        c.startTime.day = 17;
+        playcore::RecordingDescriptor& rec = c.recording.emplace();
+        rec.mainName = "001_093000G_M.MP4";
+        rec.startTime.year = 2024;
+        rec.startTime.month = 5;
+        rec.startTime.day = 17;
+        rec.resolutionCode = 5;
         c.mainFrames = t.frames;
         c.framePeriodMs = kPeriodMs;
-        c.frameCount = t.frames;
-        c.resolutionCode = 5;
-        displays->CommitRecording(c);
+        displays->CommitRecording(c, t.frames);
         graph->StaticImage();
         QApplication::processEvents();
     }
@@ -123,7 +123,7 @@ void BM_PositionUpdate(benchmark::State& state) {
     int64_t frame = 0;
     for (auto _ : state) {
         frame = (frame + 3) % t.frames;
-        kestrel::SensorDisplays::Position p;
+        kestrel::PlaybackPosition p;
         p.frame = frame;
         p.frameCount = t.frames;
         p.accel = t.track.SampleForFrame(static_cast<int32_t>(frame));

@@ -23,10 +23,11 @@ SensorDisplays::SensorDisplays(CGSensorDlg& graph, CInfoDlg& info) : graph_(grap
     graph_.SetChannelFlags(flags_);
 }
 
-void SensorDisplays::CommitRecording(const Commit& c) {
+void SensorDisplays::CommitRecording(const PlaybackCommit& c, int64_t frameCount) {
     track_ = c.track;
     // The one classification of the recording's samples.
-    const bool markerSwitch = playcore::MarkerSwitchForName(c.fileName);
+    const bool markerSwitch = playcore::MarkerSwitchForName(
+        c.recording ? playcore::DescriptorName(*c.recording) : std::string());
     classified_ = track_ != nullptr ? playcore::ClassifiedTrack(*track_, markerSwitch)
                                     : playcore::ClassifiedTrack();
     classified_.UseUpFlags(flags_);
@@ -35,12 +36,12 @@ void SensorDisplays::CommitRecording(const Commit& c) {
     }
     graph_.SetTrack(track_, &classified_);
     graph_.SelectCamera(c.shownCamera, c.mainFrames, c.rearFrames);
-    graph_.SetPosition(0, c.frameCount);
+    graph_.SetPosition(0, frameCount);
 
-    info_.SetIconCode(c.resolutionCode);
-    info_.SetStartTime(c.startTime, true);
+    info_.SetIconCode(c.recording ? c.recording->resolutionCode : 0);
+    info_.SetStartTime(c.recording ? c.recording->startTime : playcore::CalendarTime(), true);
     info_.SetFramePeriod(c.framePeriodMs);
-    info_.SetLength(c.frameCount);
+    info_.SetLength(frameCount);
     RebuildEvents();
 }
 
@@ -67,7 +68,7 @@ void SensorDisplays::ResetForOpen(bool positionDisplay, bool graph, bool panel) 
     }
 }
 
-void SensorDisplays::ShowPosition(const Position& pos) {
+void SensorDisplays::ShowPosition(const PlaybackPosition& pos) {
     CInfoDlg::Values v = info_.values();
     if (pos.accel != nullptr) {
         v.g = pos.accel->v;

@@ -8,6 +8,7 @@
 // list. Everything runs on the user-interface thread.
 #pragma once
 
+#include "playback/PlaybackFacts.h"
 #include "shell/MainLayout.h"
 
 #include <playcore/AccelSample.h>
@@ -34,28 +35,12 @@ class SensorDisplays {
 public:
     SensorDisplays(CGSensorDlg& graph, CInfoDlg& info);
 
-    // The commit step of an open, after the sensor slot's Commit.
-    struct Commit {
-        // The track in use of the context that holds the recording's track;
-        // null when none.
-        const playcore::SensorTrack* track = nullptr;
-        playcore::SensorCommit sensor; // the step values of channels 0..2
-        bool committed = false;        // the slot's commit moved a track in
-        // The recording: its file name decides the marker switch (parking
-        // recordings P and T show no axis and trigger markers).
-        std::string fileName;
-        playcore::CalendarTime startTime; // the descriptor's start, after the commit
-        int resolutionCode = 0;           // the panel's icon code
-        int shownCamera = 0;
-        int64_t mainFrames = 0; // GetFrameCountAlias of both contexts
-        int64_t rearFrames = 0;
-        float framePeriodMs = 0.0f; // the active context's
-        int64_t frameCount = 0;     // the position slider's range
-    };
-    // Hands the recording to the graph (track, step values, marker switch,
-    // camera and time factor, cursor at 0) and the panel (date, icon code,
-    // frame period, length), then rebuilds the event list.
-    void CommitRecording(const Commit& commit);
+    // The commit step of an open (the playback model's committed recording
+    // and frame count): hands the recording to the graph (track, step
+    // values, marker switch by its file name, camera and time factor, cursor
+    // at 0) and the panel (date, icon code, frame period, length), then
+    // rebuilds the event list.
+    void CommitRecording(const PlaybackCommit& commit, int64_t frameCount);
 
     // The open check releases the contexts' tracks: the graph lets go of the
     // samples and the event list empties.
@@ -65,17 +50,8 @@ public:
     // surface painted again, the panel cleared.
     void ResetForOpen(bool positionDisplay, bool graph, bool panel);
 
-    // One position update (frame after clamping to the slider's range).
-    struct Position {
-        int64_t frame = 0;
-        int64_t frameCount = 0; // the slider's range
-        // The frame's sample and its linked GPS sample; null when none.
-        const playcore::AccelSample* accel = nullptr;
-        const playcore::GpsSample* gps = nullptr;
-        bool parking = false;    // the recording is a parking recording
-        bool fullScreen = false; // the panel is not painted in full screen
-    };
-    void ShowPosition(const Position& position);
+    // One position update.
+    void ShowPosition(const PlaybackPosition& position);
 
     // The camera shown changed (camera switch): the graph's time factor
     // follows it (GetFrameCountAlias of both contexts).

@@ -14,17 +14,21 @@ MapDisplayFeed::MapDisplayFeed(MapFeeder& feeder, SensorDisplays& sensor,
                                PlaybackCoordinator& playback)
     : feeder_(feeder), sensor_(sensor), playback_(playback) {}
 
-void MapDisplayFeed::ReleaseTrack() {
-    track_ = nullptr;
+const playcore::SensorTrack* MapDisplayFeed::FedTrack() const {
+    return taken_ ? playback_.model().recording().track : nullptr;
 }
 
-void MapDisplayFeed::Clear() {
-    track_ = nullptr;
-    section_ = -1;
+void MapDisplayFeed::OnTrackReleased() {
+    taken_ = false;
+}
+
+void MapDisplayFeed::OnCleared() {
+    taken_ = false;
     feeder_.wrap().SetRecordingUsable(false);
 }
 
-void MapDisplayFeed::Commit(const PlaybackCommit& commit) {
+void MapDisplayFeed::OnCommitted() {
+    const PlaybackCommit& commit = playback_.model().recording();
     // The track of a list still filling would be of part of the folder (and
     // open its files here before the read-ahead has got to them): it waits
     // for ListFilled.
@@ -32,25 +36,25 @@ void MapDisplayFeed::Commit(const PlaybackCommit& commit) {
         RebuildFolderTrackIfChanged();
     }
     std::lock_guard lock(playback_.state().mapDataLock);
-    section_ = playback_.model().currentIndex();
-    track_ = commit.track;
-    parking_ = commit.recording != nullptr && commit.recording->parking != 0;
-    if (track_ == nullptr) {
+    taken_ = true;
+    const int section = commit.row;
+    const bool parking = commit.recording && commit.recording->parking != 0;
+    if (commit.track == nullptr) {
         // A recording without sensor data: the logo, and nothing of the last
         // recording left on the page.
         feeder_.wrap().SetRecordingUsable(false);
         feeder_.wrap().SetCurrentFrame(0);
-        feeder_.wrap().ResetTrack(section_);
+        feeder_.wrap().ResetTrack(section);
         return;
     }
     const std::string title =
-        commit.recording != nullptr ? playcore::DescriptorName(*commit.recording) : std::string();
+        commit.recording ? playcore::DescriptorName(*commit.recording) : std::string();
     // The sensor displays committed first and built the event list.
-    feeder_.AfterCommit(section_, *track_, sensor_.events(), sensor_.channelFlags(), parking_,
+    feeder_.AfterCommit(section, *commit.track, sensor_.events(), sensor_.channelFlags(), parking,
                         title);
 }
 
-void MapDisplayFeed::SetPosition(const PlaybackPosition& position) {
+void MapDisplayFeed::OnPosition(const PlaybackPosition& position) {
     feeder_.ShowPosition(static_cast<int>(position.frame), position.gps, position.parking);
     // Paused or stopped the page skips its own marker moves: a seek or a
     // frame step redraws the marker at once.
@@ -61,19 +65,24 @@ void MapDisplayFeed::SetPosition(const PlaybackPosition& position) {
 
 void MapDisplayFeed::OnPlayStateChanged(player::PlayState state) {
     // The model announces each change once, however often the position
-    // timer repeats a state.
-    feeder_.wrap().SetPlayState(state);
+    // timer repeats a state. A new page's feeding tells the page itself.
+    if (!feedingPage_) {
+        feeder_.wrap().SetPlayState(state);
+    }
 }
 
 void MapDisplayFeed::OnPageReady() {
     feeder_.OnPageReady();
     std::lock_guard lock(playback_.state().mapDataLock);
-    // A new page is told where the player is; the model follows, so the
-    // page hears of the next change.
+    // A new page is told where the player is (by the feeding below, and
+    // only then); the model follows, so the page hears of the next change.
     const player::PlayState state = playback_.PlayState(playback_.activeCamera());
+    feedingPage_ = true;
     playback_.model().SetPlayState(state);
-    feeder_.PageReadyFeeding(track_ != nullptr ? section_ : -1, track_, sensor_.events(),
-                             sensor_.channelFlags(), state);
+    feedingPage_ = false;
+    const playcore::SensorTrack* track = FedTrack();
+    feeder_.PageReadyFeeding(track != nullptr ? playback_.model().recording().row : -1, track,
+                             sensor_.events(), sensor_.channelFlags(), state);
 }
 
 void MapDisplayFeed::OnMapRequest(std::int64_t frame) {
@@ -81,15 +90,17 @@ void MapDisplayFeed::OnMapRequest(std::int64_t frame) {
 }
 
 void MapDisplayFeed::ResendEvents() {
-    if (track_ == nullptr || section_ < 0) {
+    const playcore::SensorTrack* track = FedTrack();
+    const int section = playback_.model().recording().row;
+    if (track == nullptr || section < 0) {
         return;
     }
     std::lock_guard lock(playback_.state().mapDataLock);
-    feeder_.FeedSection(section_, *track_, sensor_.events(), sensor_.channelFlags());
+    feeder_.FeedSection(section, *track, sensor_.events(), sensor_.channelFlags());
 }
 
 void MapDisplayFeed::ListFilled() {
-    if (section_ >= 0 && RebuildFolderTrackIfChanged()) {
+    if (playback_.model().recording().row >= 0 && RebuildFolderTrackIfChanged()) {
         ResendEvents();
     }
 }

@@ -1,12 +1,13 @@
-// Playback's hand-over to the map: the folder track when the list's folder
-// changed, the current recording's section and event points at the commit
-// step (the sensor displays' event list, built just before), the position of
-// every position update, the play state, the resend when the event list is
-// rebuilt (panel toggles, parking-impact setting), the feeding of a new page
-// (UM_MAP_READY) and the seek of a click on an event pin (UM_MAP_REQUEST).
+// Playback's hand-over to the map, a view of the playback model: the folder
+// track when the list's folder changed, the committed recording's section
+// and event points (the sensor displays' event list, built from the same
+// commit just before), the position of every position update, the play
+// state, the resend when the event list is rebuilt (panel toggles,
+// parking-impact setting), the feeding of a new page (UM_MAP_READY) and the
+// seek of a click on an event pin (UM_MAP_REQUEST).
 #pragma once
 
-#include "playback/PlaybackDisplays.h"
+#include "playback/PlaybackFacts.h"
 
 #include <player/PlayState.h>
 
@@ -19,18 +20,16 @@ class MapFeeder;
 class PlaybackCoordinator;
 class SensorDisplays;
 
-class MapDisplayFeed final : public PlaybackDisplays {
+class MapDisplayFeed final {
 public:
     MapDisplayFeed(MapFeeder& feeder, SensorDisplays& sensor, PlaybackCoordinator& playback);
 
-    void ResetForOpen(bool, bool) override {}
-    void ReleaseTrack() override;
-    void Clear() override;
-    void SetLength(std::int64_t) override {}
-    void Commit(const PlaybackCommit& commit) override;
-    void SetPosition(const PlaybackPosition& position) override;
-    bool FindEvent(bool, std::int64_t, std::int64_t*) override { return false; }
-    // The model's play state changed: the page's pause or stop mark.
+    // The model's announcements.
+    void OnCommitted();
+    void OnTrackReleased();
+    void OnCleared();
+    void OnPosition(const PlaybackPosition& position);
+    // The page's pause or stop mark.
     void OnPlayStateChanged(player::PlayState state);
 
     // UM_MAP_READY: feed the new page (section and events when a recording
@@ -47,13 +46,18 @@ public:
 private:
     // True when the track was built anew.
     bool RebuildFolderTrackIfChanged();
+    // The committed recording's track once the page has taken the commit
+    // (until the track is released or playback cleared); null otherwise.
+    const playcore::SensorTrack* FedTrack() const;
 
     MapFeeder& feeder_;
     SensorDisplays& sensor_;
     PlaybackCoordinator& playback_;
-    const playcore::SensorTrack* track_ = nullptr; // of the committed recording
-    int section_ = -1;
-    bool parking_ = false;
+    // The page has been given the committed recording: the sensor displays
+    // rebuild their event list at the commit before the page takes it, and
+    // that rebuild must not feed the page ahead of its commit.
+    bool taken_ = false;
+    bool feedingPage_ = false;             // a new page's feeding tells it the play state
     std::vector<std::string> folderPaths_; // the list's first group, last built
 };
 

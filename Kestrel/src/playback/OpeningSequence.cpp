@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <utility>
 
 namespace kestrel {
 
@@ -97,7 +98,7 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
     if (resetPosition) {
         pc_.transport().ShowPosition(0);
     }
-    pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.ResetForOpen(resetGraph, resetPanel); });
+    pc_.model().BeginOpen(resetGraph, resetPanel);
     if (!s.endActionRunning) {
         pc_.RefreshButtons();
     }
@@ -164,7 +165,7 @@ bool OpeningSequence::RunCheck() {
     }
     pc_.commands().StopViewMotion();
 
-    pc_.ForEachDisplay([](PlaybackDisplays& disp) { disp.ReleaseTrack(); });
+    pc_.model().ReleaseTrack();
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
         if (ctx.initialized) {
@@ -266,8 +267,6 @@ void OpeningSequence::OnViewReady(int) {
     s.endLatch = false;
     s.refreshOnTick = true;
 
-    const std::int64_t length = ops.GetFrameCount(pc_.active());
-    pc_.ForEachDisplay([&](PlaybackDisplays& disp) { disp.SetLength(length); });
     pc_.transport().UpdateSpeedLabel();
     pc_.commands().MarkViewsHolding();
     c.controller->EnableForDisplayMode(
@@ -407,36 +406,34 @@ void OpeningSequence::OnCommit() {
         commit.committed = holder.sensor.inUse().loaded();
         commit.track = commit.committed ? &holder.sensor.inUse() : nullptr;
     }
-    std::optional<playcore::RecordingDescriptor> recording;
+    commit.row = pc_.model().currentIndex();
     {
         std::lock_guard lock(pc_.ListLock());
-        pc_.list()->Update(pc_.model().currentIndex(), [&](playcore::RecordingDescriptor& rec) {
+        pc_.list()->Update(commit.row, [&](playcore::RecordingDescriptor& rec) {
             rec.resolutionCode = resolution;
             commit.sensor.ApplyTo(rec);
         });
-        recording = pc_.list()->Recording(pc_.model().currentIndex());
+        commit.recording = pc_.list()->Recording(commit.row);
     }
-    commit.recording = recording ? &*recording : nullptr;
     commit.shownCamera = d.windowState().shownCamera;
     commit.framePeriodMs = ops.GetFramePeriod(pc_.active());
-    commit.frameCount = ops.GetFrameCount(pc_.active());
     commit.mainFrames =
         player::HoldsMovie(pc_.PlayState(0)) ? ops.GetFrameCountAlias(pc_.context(0)) : 0;
     commit.rearFrames =
         player::HoldsMovie(pc_.PlayState(1)) ? ops.GetFrameCountAlias(pc_.context(1)) : 0;
-    pc_.ForEachDisplay([&](PlaybackDisplays& disp) { disp.Commit(commit); });
-    if (!commit.committed || d.windowState().layout == Layout::Small) {
+    const bool trackCommitted = commit.committed;
+    // The frame count first: the displays read it with the recording.
+    pc_.model().SetFrameCount(ops.GetFrameCount(pc_.active()));
+    pc_.model().Commit(std::move(commit));
+    if (!trackCommitted || d.windowState().layout == Layout::Small) {
         d.layouter().RefreshMapWindow();
     }
     pc_.RefreshButtons();
     if (pc_.PlayState(pc_.activeCamera()) != player::PlayState::Playing) {
         ops.SeekToFrame(pc_.active(), 0);
     }
-    pc_.model().SetFrameCount(commit.frameCount);
 
     pc_.transport().UpdateSpeedLabel();
-    const std::int64_t alias = ops.GetFrameCountAlias(pc_.active());
-    pc_.ForEachDisplay([&](PlaybackDisplays& disp) { disp.SetLength(alias); });
     pc_.transport().ApplyVolume(pc_.model().volume(), false);
     pc_.transport().PositionUpdate(0);
     s.seekTarget = -1;

@@ -187,7 +187,7 @@ void PlaybackCommands::MarkViewsHolding() {
 void PlaybackCommands::CloseMovies() {
     PlaybackState& s = pc_.state();
     pc_.transport().StopPositionTimer();
-    pc_.ForEachDisplay([](PlaybackDisplays& d) { d.ReleaseTrack(); });
+    pc_.model().ReleaseTrack();
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
         if (ctx.initialized) {
@@ -276,8 +276,7 @@ void PlaybackCommands::CameraSwitch() {
     // The graph lines the recordings' timelines up for the camera shown.
     const std::int64_t mainFrames = ops.GetFrameCountAlias(pc_.context(0));
     const std::int64_t rearFrames = ops.GetFrameCountAlias(pc_.context(1));
-    pc_.ForEachDisplay(
-        [&](PlaybackDisplays& disp) { disp.SelectCamera(next, mainFrames, rearFrames); });
+    pc_.model().SelectCamera(next, mainFrames, rearFrames);
 
     switch (state) {
     case player::PlayState::Stopped:
@@ -382,7 +381,7 @@ void PlaybackCommands::BrowseReset() {
     }
     pc_.transport().SetPlayButton(false);
     pc_.transport().ShowPosition(0);
-    pc_.ForEachDisplay([](PlaybackDisplays& d) { d.Clear(); });
+    pc_.model().Clear();
 }
 
 void PlaybackCommands::BrowseLoaded(int kind) {

@@ -44,17 +44,6 @@ int PlaybackCoordinator::ListCount() const {
     return list_ != nullptr ? list_->Count() : 0;
 }
 
-void PlaybackCoordinator::AddDisplays(PlaybackDisplays* displays) {
-    if (displays != nullptr &&
-        std::find(displays_.begin(), displays_.end(), displays) == displays_.end()) {
-        displays_.push_back(displays);
-    }
-}
-
-void PlaybackCoordinator::RemoveDisplays(PlaybackDisplays* displays) {
-    displays_.erase(std::remove(displays_.begin(), displays_.end(), displays), displays_.end());
-}
-
 void PlaybackCoordinator::DisableAllButtons() {
     for (CSkinButton* b : d_.children().bottomButtons) {
         if (b != nullptr) {

@@ -2,13 +2,12 @@
 // transport and the commands that change what is shown, over the two player
 // contexts the main window owns. The main window routes its messages,
 // commands and the movie views' reports here; the parts share one
-// PlaybackState and reach the file manager through a RecordingListPort and
-// the graph, panel and map through registered PlaybackDisplays.
+// PlaybackState, reach the file manager through a RecordingListPort and tell
+// the graph, panel and map through the PlaybackModel, whose views they are.
 #pragma once
 
 #include "playback/OpeningSequence.h"
 #include "playback/PlaybackCommands.h"
-#include "playback/PlaybackDisplays.h"
 #include "playback/PlaybackModel.h"
 #include "playback/PlaybackState.h"
 #include "playback/Transport.h"
@@ -17,9 +16,10 @@
 #include <player/PlayerContext.h>
 #include <player/PlayerOps.h>
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 namespace kestrel {
 
@@ -44,12 +44,14 @@ public:
 
     void SetRecordingList(RecordingListPort* list) { list_ = list; }
     RecordingListPort* list() const { return list_; }
-    void AddDisplays(PlaybackDisplays* displays);
-    void RemoveDisplays(PlaybackDisplays* displays);
-    template <typename F> void ForEachDisplay(F f) {
-        for (PlaybackDisplays* d : displays_) {
-            f(*d);
-        }
+    // The graph's event jump: the frame of the previous (or next) event
+    // whose channel is drawn, below (above) `target`; false when none.
+    // Called under the map-data lock. Without a finder there is no event.
+    using EventFinder =
+        std::function<bool(bool previous, std::int64_t target, std::int64_t* frame)>;
+    void SetEventFinder(EventFinder finder) { findEvent_ = std::move(finder); }
+    bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) const {
+        return findEvent_ && findEvent_(previous, target, frame);
     }
 
     // Stops playback, closes both movies and waits for every thread.
@@ -90,7 +92,7 @@ private:
     PlaybackState state_;
     RecordingListPort* list_ = nullptr;
     std::recursive_mutex ownListLock_; // while no list is set
-    std::vector<PlaybackDisplays*> displays_;
+    EventFinder findEvent_;
     OpeningSequence opening_;
     Transport transport_;
     PlaybackCommands commands_;

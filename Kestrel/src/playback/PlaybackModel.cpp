@@ -1,6 +1,7 @@
 #include "playback/PlaybackModel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrel {
 
@@ -44,6 +45,28 @@ void PlaybackModel::SetVolume(int volume) {
     }
     volume_ = volume;
     emit volumeChanged(volume);
+}
+
+void PlaybackModel::Commit(PlaybackCommit commit) {
+    recording_ = std::move(commit);
+    emit recordingCommitted();
+}
+
+void PlaybackModel::ReleaseTrack() {
+    emit trackReleased();
+    recording_.track = nullptr;
+}
+
+void PlaybackModel::Clear() {
+    emit cleared();
+    recording_ = PlaybackCommit();
+}
+
+void PlaybackModel::SelectCamera(int camera, std::int64_t mainFrames, std::int64_t rearFrames) {
+    recording_.shownCamera = camera;
+    recording_.mainFrames = mainFrames;
+    recording_.rearFrames = rearFrames;
+    emit cameraSelected(camera, mainFrames, rearFrames);
 }
 
 } // namespace kestrel

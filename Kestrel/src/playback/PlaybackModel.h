@@ -1,14 +1,19 @@
 // What is playing, in one place on the user-interface thread: the recording
-// list's current row, the frame count of the committed recording (the
-// position slider's range), the play state and speed code the windows show,
-// and the volume the user set. Every other part reads these here or is told
-// by the signals; none keeps a copy. A setter announces only a change.
+// list's current row, the committed recording (row, descriptor, track and
+// figures) and its frame count (the position slider's range), the play state
+// and speed code the windows show, and the volume the user set. Every other
+// part reads these here or is told by the signals; none keeps a copy. A
+// setter announces only a change. The open's steps and the position updates
+// are announced as they happen: the graph, the panel, the map and the
+// position slider are their views.
 //
 // The player contexts keep their own play state and speed, which their
 // operations need; the model holds what playback last made of them for the
 // windows (the map's pause/stop marker, the panel's speed label), so the
 // windows never ask a context.
 #pragma once
+
+#include "playback/PlaybackFacts.h"
 
 #include <player/PlayState.h>
 
@@ -48,12 +53,38 @@ public:
     int volume() const { return volume_; }
     void SetVolume(int volume);
 
+    // The committed recording; its row is -1 when none is.
+    const PlaybackCommit& recording() const { return recording_; }
+    // The commit step made `commit` current (announced after it is stored).
+    void Commit(PlaybackCommit commit);
+    // The contexts are about to release their tracks: announced while the
+    // track can still be read, then the recording holds none.
+    void ReleaseTrack();
+    // Playback stopped for good or the list changed: announced while the
+    // recording can still be read, then none is committed.
+    void Clear();
+    // The camera shown changed, with both contexts' frame counts
+    // (GetFrameCountAlias; 0 for none).
+    void SelectCamera(int camera, std::int64_t mainFrames, std::int64_t rearFrames);
+
+    // Announcements without a fact to keep.
+    void BeginOpen(bool resetGraph, bool resetPanel) { emit openStarted(resetGraph, resetPanel); }
+    void ShowPosition(const PlaybackPosition& position) { emit positionShown(position); }
+
 signals:
     void currentIndexChanged(int index);
     void frameCountChanged(qint64 frames);
     void playStateChanged(player::PlayState state);
     void speedCodeChanged(int code);
     void volumeChanged(int volume);
+    void recordingCommitted();
+    void trackReleased();
+    void cleared();
+    void cameraSelected(int camera, qint64 mainFrames, qint64 rearFrames);
+    // An open starts: the graph's surface and the panel reset as asked.
+    void openStarted(bool resetGraph, bool resetPanel);
+    // Every position update, and the position display alone (no samples).
+    void positionShown(const PlaybackPosition& position);
 
 private:
     int currentIndex_ = -1;
@@ -61,6 +92,7 @@ private:
     player::PlayState playState_ = player::PlayState::Closed;
     int speedCode_ = 0;
     int volume_ = kMaxVolume;
+    PlaybackCommit recording_;
 };
 
 } // namespace kestrel

@@ -262,7 +262,7 @@ void Transport::OnFolderSelected() {
         }
         pc_.opening().Cancel();
         pc_.commands().CloseMovies();
-        pc_.ForEachDisplay([](PlaybackDisplays& d) { d.Clear(); });
+        pc_.model().Clear();
         pc_.model().SetCurrentIndex(-1);
         int count = list->LoadSelectedFolder();
         SetPlayButton(false);
@@ -321,7 +321,7 @@ void Transport::OnSourceGone() {
     }
     pc_.model().SetFrameCount(0);
     ShowPosition(0);
-    pc_.ForEachDisplay([](PlaybackDisplays& disp) { disp.Clear(); });
+    pc_.model().Clear();
     pc_.RefreshButtons();
     // Run from the removed medium: nothing left to run from.
     const std::filesystem::path self = QCoreApplication::applicationFilePath().toStdString();
@@ -341,11 +341,7 @@ bool Transport::EventJump(bool previous, std::int64_t target) {
     bool found = false;
     {
         std::lock_guard lock(s.mapDataLock);
-        pc_.ForEachDisplay([&](PlaybackDisplays& d) {
-            if (!found) {
-                found = d.FindEvent(previous, target, &frame);
-            }
-        });
+        found = pc_.FindEvent(previous, target, &frame);
     }
     if (!found) {
         return false;

@@ -202,20 +202,17 @@ void Transport::PositionUpdate(std::int64_t frame) {
                 }
             }
         }
-        pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });
+        pc_.model().ShowPosition(position);
     }
-    pc_.dlg().children().positionSlider->SetPos(static_cast<int>(f));
 }
 
 void Transport::ShowPosition(std::int64_t frame) {
-    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
-    slider->SetPos(static_cast<int>(frame));
     PlaybackPosition position;
     position.frame = frame;
     position.frameCount = pc_.model().frameCount();
     position.fullScreen = pc_.dlg().windowState().fullScreen;
     lastFrame_ = frame;
-    pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });
+    pc_.model().ShowPosition(position);
 }
 
 } // namespace kestrel

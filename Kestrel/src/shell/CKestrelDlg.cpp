@@ -10,7 +10,6 @@
 #include "playback/FilerListPort.h"
 #include "playback/MapDisplayFeed.h"
 #include "playback/PlaybackCoordinator.h"
-#include "playback/SensorDisplaysFeed.h"
 #include "shell/AppMessage.h"
 #include "shell/CContainerDialog.h"
 #include "shell/CPanelHost.h"
@@ -111,8 +110,6 @@ bool CKestrelDlg::Initialise() {
     AcceptDroppedSources(*this); // folders and recordings dropped on the window open
     InstallKeyboardShortcuts(*this);
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
-    sensorFeed_ = std::make_unique<SensorDisplaysFeed>(*sensorDisplays_);
-    playback_->AddDisplays(sensorFeed_.get());
     // Playback opens recordings from the file manager's list; a row the
     // list reports (a click, a key) is opened there.
     filerPort_ = std::make_unique<FilerListPort>(*children_.filer);
@@ -146,7 +143,7 @@ bool CKestrelDlg::Initialise() {
     SetCameraPort(1, nullptr);
     InitPlayerContexts();
     InitMap();
-    ConnectModelViews({playback_->model(), *children_.positionSlider, *children_.volumeSlider,
+    ConnectModelViews({*playback_, *children_.positionSlider, *children_.volumeSlider,
                        *sensorDisplays_, *mapDisplay_});
     children_.settings = new CSettingDlg(this, ui_);
     fileTools_ = std::make_unique<FileTools>(
@@ -244,14 +241,12 @@ void CKestrelDlg::InitMap() {
     children_.mapHost = host;
     map_->SetPanel(host, children_.logo);
     map_->StartTester();
-    // Playback feeds the map after the sensor displays, whose event list the
-    // map's event pins come from.
+    // The map's event pins come from the sensor displays' event list.
     mapDisplay_ = std::make_unique<MapDisplayFeed>(*mapFeed_, *sensorDisplays_, *playback_);
     // A folder's list fills while its files are read; its track is the
     // whole folder's.
     connect(children_.filer, &CFilerContainerDlg::sourceOpened, this,
             [this] { mapDisplay_->ListFilled(); });
-    playback_->AddDisplays(mapDisplay_.get());
     sensorDisplays_->SetEventsChanged([this] { mapDisplay_->ResendEvents(); });
 }
 

@@ -38,7 +38,6 @@ class MapDisplayFeed;
 class MapFeeder;
 class SensorDisplays;
 class CGoogleMapDlgWrap;
-class SensorDisplaysFeed;
 class PlaybackCoordinator;
 class RecordingListPort;
 class StartupPrompts;
@@ -180,7 +179,6 @@ private:
     std::unique_ptr<FileToolFrame> tools_;
     std::unique_ptr<FileTools> fileTools_; // once the file manager and the contexts exist
     std::unique_ptr<FilerListPort> filerPort_;
-    std::unique_ptr<SensorDisplaysFeed> sensorFeed_;
     DisplayWakeWatcher displayWake_;
     QTimer wakeRepaint_; // timer 107
     // The update check (started once by the deferred start-up) and its notice.

@@ -38,23 +38,24 @@ protected:
         info_->resize(592, 120);
         displays_ = std::make_unique<SensorDisplays>(*graph_, *info_);
     }
-    SensorDisplays::Commit CommitOf(playcore::SensorTrack* track, const std::string& name) {
-        SensorDisplays::Commit c;
+    // The commit step of a recording named `name` over `track`.
+    void Commit(playcore::SensorTrack* track, const std::string& name) {
+        PlaybackCommit c;
         c.track = track;
         c.committed = true;
         c.sensor.hasGps = true;
         c.sensor.stepValues = {0.3, std::nullopt, 0.4};
-        c.fileName = name;
-        c.startTime.year = 2024;
-        c.startTime.month = 5;
-        c.startTime.day = 17;
-        c.startTime.hour = 9;
-        c.startTime.minute = 30;
-        c.resolutionCode = 5;
+        playcore::RecordingDescriptor& rec = c.recording.emplace();
+        rec.mainName = name;
+        rec.startTime.year = 2024;
+        rec.startTime.month = 5;
+        rec.startTime.day = 17;
+        rec.startTime.hour = 9;
+        rec.startTime.minute = 30;
+        rec.resolutionCode = 5;
         c.mainFrames = static_cast<int64_t>(track->frameMap().size());
         c.framePeriodMs = paneltest::kPeriodMs;
-        c.frameCount = c.mainFrames;
-        return c;
+        displays_->CommitRecording(c, c.mainFrames);
     }
     std::set<int> Types() const {
         std::set<int> t;
@@ -83,7 +84,7 @@ public:
 
 TEST_F(Displays, CommitHandsTheRecordingToGraphPanelAndEventList) {
     auto track = paneltest::LoadEventTrack(dir_);
-    displays_->CommitRecording(CommitOf(track.get(), "001_093000G_M.MP4"));
+    Commit(track.get(), "001_093000G_M.MP4");
     EXPECT_TRUE(graph_->loaded());
     EXPECT_DOUBLE_EQ(graph_->stepValues()[0], 0.3);
     EXPECT_DOUBLE_EQ(graph_->stepValues()[1], 0.2); // no value: kept
@@ -115,7 +116,7 @@ TEST_F(Displays, CommitHandsTheRecordingToGraphPanelAndEventList) {
     // A parking recording (P): only flag 5 and the channels the switch does
     // not silence are left.
     auto parked = paneltest::LoadEventTrack(dir_);
-    displays_->CommitRecording(CommitOf(parked.get(), "001_093000P_M.MP4"));
+    Commit(parked.get(), "001_093000P_M.MP4");
     EXPECT_EQ(Types(), (std::set<int>{5, 6, 8, 11, 12, 13}));
 
     // Released by the next open: nothing graphed, no events.
@@ -129,7 +130,7 @@ TEST_F(Displays, CommitHandsTheRecordingToGraphPanelAndEventList) {
 
 TEST_F(Displays, TogglesAndParkingImpactRebuildTheEvents) {
     auto track = paneltest::LoadEventTrack(dir_);
-    displays_->CommitRecording(CommitOf(track.get(), "001_093000G_M.MP4"));
+    Commit(track.get(), "001_093000G_M.MP4");
     int changes = 0;
     displays_->SetEventsChanged([&changes] { ++changes; });
 
@@ -175,7 +176,7 @@ TEST_F(Displays, AxisMarkersTakeTheirBandsColourAndToggle) {
         playcore::SensorTrack track;
         ASSERT_TRUE(track.Load(path));
         ASSERT_TRUE(track.BuildFrameMap(synth::FrameCount(o), paneltest::kPeriodMs));
-        displays_->CommitRecording(CommitOf(&track, "001_093000G_M.MP4"));
+        Commit(&track, "001_093000G_M.MP4");
         const QImage shown = graph_->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(graph_->markerPoints()[static_cast<size_t>(band)].size(), 1u);
         const int x = graph_->markerPoints()[static_cast<size_t>(band)].front().x;
@@ -197,7 +198,7 @@ TEST_F(Displays, AxisMarkersTakeTheirBandsColourAndToggle) {
 
 TEST_F(Displays, PositionUpdateFeedsPanelAndCursor) {
     auto track = paneltest::LoadEventTrack(dir_);
-    displays_->CommitRecording(CommitOf(track.get(), "001_093000G_M.MP4"));
+    Commit(track.get(), "001_093000G_M.MP4");
     const int frames = static_cast<int>(track->frameMap().size());
     const int f = 140; // past the 'R' status record (3.5 s)
     const playcore::AccelSample* a = track->SampleForFrame(f);
@@ -206,7 +207,7 @@ TEST_F(Displays, PositionUpdateFeedsPanelAndCursor) {
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->valid, 1);
 
-    SensorDisplays::Position pos;
+    PlaybackPosition pos;
     pos.frame = f;
     pos.frameCount = frames;
     pos.accel = a;
@@ -223,7 +224,7 @@ TEST_F(Displays, PositionUpdateFeedsPanelAndCursor) {
     // At 3.5 s the record's status letter is 'R': the panel shows the
     // alternate status icon; the graph's cursor stands at the frame.
     const int r = 104;
-    SensorDisplays::Position atR;
+    PlaybackPosition atR;
     atR.frame = r;
     atR.frameCount = frames;
     atR.accel = track->SampleForFrame(r);
@@ -274,14 +275,14 @@ TEST_F(Displays, PositionUpdateFeedsPanelAndCursor) {
 // panel shows the placeholder rather than the damaged record's speed.
 TEST_F(Displays, FixOffTheGlobeShowsNoSpeed) {
     auto track = paneltest::LoadEventTrack(dir_);
-    displays_->CommitRecording(CommitOf(track.get(), "001_093000G_M.MP4"));
+    Commit(track.get(), "001_093000G_M.MP4");
     const playcore::AccelSample* a = track->SampleForFrame(140);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(track->LinkedGps(*a), nullptr);
     playcore::GpsSample g = *track->LinkedGps(*a);
     g.lng = 1e306;
     g.speed = 1e306;
-    SensorDisplays::Position pos;
+    PlaybackPosition pos;
     pos.frame = 140;
     pos.frameCount = static_cast<int>(track->frameMap().size());
     pos.accel = a;

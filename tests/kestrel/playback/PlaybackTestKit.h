@@ -9,7 +9,7 @@
 #include "EventWait.h"
 #include "TestSupport.h"
 #include "playback/PlaybackCoordinator.h"
-#include "playback/PlaybackDisplays.h"
+#include "playback/PlaybackModel.h"
 #include "playback/PlaybackRules.h"
 #include "playback/RecordingListPort.h"
 #include "shell/AppMessage.h"
@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,45 +141,29 @@ private:
     playcore::SerialCounter serials_;
 };
 
-// Records what playback hands to the displays.
-class RecordingDisplays : public PlaybackDisplays {
+// Records what the playback model tells its views.
+class RecordingDisplays {
 public:
-    void ResetForOpen(bool, bool) override { ++resets; }
-    void ReleaseTrack() override { ++releases; }
-    void Clear() override { ++clears; }
-    void SetLength(std::int64_t frames) override { length = frames; }
-    void Commit(const PlaybackCommit& c) override {
-        committed.push_back(c.recording != nullptr ? playcore::DescriptorName(*c.recording) : "");
-        lastCommit = c;
-        hadTrack = c.track != nullptr;
+    // Follows `model` until Stop (or the end of the recorder).
+    void Follow(PlaybackModel& model) {
+        context_ = std::make_unique<QObject>();
+        QObject::connect(
+            &model, &PlaybackModel::recordingCommitted, context_.get(), [&model, this] {
+                const PlaybackCommit& c = model.recording();
+                committed.push_back(c.recording ? playcore::DescriptorName(*c.recording) : "");
+                hadTrack = c.track != nullptr;
+            });
+        QObject::connect(&model, &PlaybackModel::positionShown, context_.get(),
+                         [this](const PlaybackPosition& p) { withSample = p.accel != nullptr; });
     }
-    void SetPosition(const PlaybackPosition& p) override {
-        lastFrame = p.frame;
-        withSample = p.accel != nullptr;
-        ++positions;
-    }
-    bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) override {
-        for (size_t i = 0; i < events.size(); ++i) {
-            const std::int64_t f = events[previous ? events.size() - 1 - i : i];
-            if (previous ? f < target : f > target) {
-                *frame = f;
-                return true;
-            }
-        }
-        return false;
-    }
+    void Stop() { context_.reset(); }
 
-    int resets = 0;
-    int releases = 0;
-    int clears = 0;
-    std::int64_t length = 0;
     std::vector<std::string> committed;
-    PlaybackCommit lastCommit;
     bool hadTrack = false;
-    std::int64_t lastFrame = -1;
     bool withSample = false;
-    int positions = 0;
-    std::vector<std::int64_t> events;
+
+private:
+    std::unique_ptr<QObject> context_;
 };
 
 using testsupport::WaitFor;
@@ -272,7 +257,7 @@ protected:
     }
     void TearDown() override {
         if (dlg_) {
-            dlg_->playback().RemoveDisplays(&displays_);
+            displays_.Stop();
             dlg_->close();
             dlg_.reset();
         }
@@ -289,7 +274,7 @@ protected:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         dlg_->children().views[0]->SetPreferredDisplayMode(2);
-        dlg_->playback().AddDisplays(&displays_);
+        displays_.Follow(dlg_->playback().model());
         if (list != nullptr) {
             dlg_->SetRecordingList(list);
         }

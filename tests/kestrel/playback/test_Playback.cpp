@@ -40,7 +40,8 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
     EXPECT_EQ(ShownFrame(dlg), 0);
     EXPECT_EQ(displays_.committed.front(), list.At(0).mainName);
     EXPECT_TRUE(displays_.hadTrack);
-    EXPECT_EQ(dlg.children().positionSlider->maximum(), displays_.lastCommit.frameCount);
+    EXPECT_EQ(dlg.children().positionSlider->maximum(),
+              dlg.playback().ops().GetFrameCount(dlg.context(0)));
     EXPECT_EQ(list.At(0).resolutionCode, 0); // a 72-line rear picture
     EXPECT_FALSE(ButtonEnabled(BtnStart));
     EXPECT_TRUE(ButtonEnabled(BtnPlay));

@@ -58,3 +58,36 @@ TEST(PlaybackModel, AnnouncesEachChangeOnceAsStored) {
     EXPECT_EQ(model.speedCode(), -4);
     EXPECT_EQ(model.volume(), 0);
 }
+
+// The views read the committed recording from the model: a commit is
+// announced once it is stored, a release and a clear while the track can
+// still be read (the map clears its pins from it), and then it is gone.
+TEST(PlaybackModel, TheCommittedRecordingIsReadableInEachAnnouncement) {
+    PlaybackModel model;
+    const playcore::SensorTrack track;
+    std::vector<std::string> heard;
+    auto seen = [&](const char* what) {
+        return [&model, &heard, what] {
+            const kestrel::PlaybackCommit& r = model.recording();
+            heard.push_back(std::string(what) + " row " + std::to_string(r.row) +
+                            (r.track != nullptr ? " track" : ""));
+        };
+    };
+    QObject::connect(&model, &PlaybackModel::recordingCommitted, seen("commit"));
+    QObject::connect(&model, &PlaybackModel::trackReleased, seen("release"));
+    QObject::connect(&model, &PlaybackModel::cleared, seen("clear"));
+
+    kestrel::PlaybackCommit commit;
+    commit.row = 3;
+    commit.track = &track;
+    model.Commit(commit);
+    model.ReleaseTrack();
+    EXPECT_EQ(model.recording().track, nullptr);
+    EXPECT_EQ(model.recording().row, 3);
+    model.Commit(commit);
+    model.Clear();
+    EXPECT_EQ(model.recording().row, -1);
+    EXPECT_EQ(model.recording().track, nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"commit row 3 track", "release row 3 track",
+                                               "commit row 3 track", "clear row 3 track"}));
+}
