@@ -4,6 +4,7 @@
 // file-tool frame. What is checked is what the views draw.
 #include "playback/PlaybackTestKit.h"
 
+#include "panels/CGoogleMapDlgWrap.h"
 #include "panels/CInfoDlg.h"
 #include "playback/PlaybackRules.h"
 #include "skin/CSkinProgressBarCtrl.h"
@@ -62,9 +63,12 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
     RunFor(400);
     EXPECT_EQ(ShownFrame(dlg), held);
     EXPECT_EQ(dlg.children().bottomButtons[BtnPlay]->bitmap(), 148);
+    // The map page's status follows: its pause mark, none while playing.
+    EXPECT_EQ(dlg.map()->playStateText(), QStringLiteral("pause"));
 
     // Faster and slower while playing change the code of both contexts and the label.
     Command(CmdPlayPause);
+    EXPECT_EQ(dlg.map()->playStateText(), QString());
     Command(CmdFast);
     EXPECT_EQ(dlg.context(0).speedCode, 2);
     EXPECT_EQ(dlg.context(1).speedCode, 2);
@@ -83,6 +87,7 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
     EXPECT_EQ(playState(), player::PlayState::Stopped);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == 0; }));
     EXPECT_EQ(dlg.children().positionSlider->pos(), 0);
+    EXPECT_EQ(dlg.map()->playStateText(), QStringLiteral("stop"));
     EXPECT_EQ(displays_.committed.size(), 1u) << "still the first recording";
 }
 
