@@ -6,13 +6,8 @@
 #include <QThread>
 
 #include <chrono>
-#include <thread>
 
 namespace kestrel {
-
-namespace {
-constexpr int kStopCheckMs = 50;
-}
 
 MapConnectionTester::MapConnectionTester(QUrl hostRoot, int periodMs, int timeoutMs)
     : hostRoot_(std::move(hostRoot)), periodMs_(periodMs), timeoutMs_(timeoutMs) {}
@@ -35,7 +30,11 @@ void MapConnectionTester::Stop() {
     if (thread_ == nullptr) {
         return;
     }
-    stop_ = true;
+    {
+        std::lock_guard<std::mutex> lock(stopLock_);
+        stop_ = true;
+    }
+    stopWake_.notify_all();
     thread_->wait();
     delete thread_;
     thread_ = nullptr;
@@ -51,9 +50,9 @@ void MapConnectionTester::Run() {
             reachable_ = r.httpStatus > 0;
             ++probes_;
         }
-        for (int waited = 0; waited < periodMs_ && !stop_; waited += kStopCheckMs) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
-        }
+        std::unique_lock<std::mutex> lock(stopLock_);
+        stopWake_.wait_for(lock, std::chrono::milliseconds(periodMs_),
+                           [this] { return stop_.load(); });
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class QThread;
 
@@ -41,7 +43,11 @@ private:
     const int periodMs_;
     const int timeoutMs_;
     QThread* thread_ = nullptr;
+    // Set under stopLock_ so the worker's wait between probes ends at once;
+    // atomic because a request in flight polls it.
     std::atomic<bool> stop_{false};
+    std::mutex stopLock_;
+    std::condition_variable stopWake_;
     std::atomic<bool> panelShown_{false};
     std::atomic<bool> reachable_{false};
     std::atomic<int> probes_{0};

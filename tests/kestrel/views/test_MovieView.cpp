@@ -1,5 +1,6 @@
 // The movie view's mouse rules, fling inertia and context menu, and the
 // controller pad's placement, enabling and hold worker.
+#include "EventWait.h"
 #include "KestrelTestApp.h"
 
 #include "shell/AppMessage.h"
@@ -240,9 +241,7 @@ TEST_F(MovieView, InertiaDecaysAndStops) {
     InertiaWorker worker;
     worker.Bind(&camera, &moment, [] { return 3; });
     worker.Resume();
-    for (int i = 0; i < 100 && (camera.Drags().empty() || worker.running()); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !camera.Drags().empty() && !worker.running(); }));
     worker.Stop();
     const auto drags = camera.Drags();
     ASSERT_FALSE(drags.empty());
@@ -451,24 +450,26 @@ TEST_F(MovieView, HoldingLeftTurnsTheViewUntilRelease) {
     QTest::mousePress(pad.button(PadLeft), Qt::LeftButton, Qt::NoModifier, QPoint(16, 16));
     QCoreApplication::sendPostedEvents(&pad);
     EXPECT_EQ(pad.held(), PadLeft);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Held, the view keeps turning a step at a time.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return camera.Drags().size() >= 2; }));
     QTest::mouseRelease(pad.button(PadLeft), Qt::LeftButton, Qt::NoModifier, QPoint(16, 16));
     QCoreApplication::sendPostedEvents(&pad);
     EXPECT_EQ(pad.held(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const size_t atRelease = camera.Drags().size();
+    // Released, it stops: at most the step that was under way when the button
+    // came up follows, over several of the worker's periods.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * PadWorker::kPeriodMs));
     const auto drags = camera.Drags();
-    ASSERT_GE(drags.size(), 2u);
+    EXPECT_LE(drags.size(), atRelease + 1);
     for (const auto& d : drags) {
         EXPECT_EQ(d.dx, 30);
         EXPECT_EQ(d.dy, 0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(camera.Drags().size(), drags.size()); // nothing after the release
 
     // Reset resets the view; a mode without navigation disables it all.
     QTest::mousePress(pad.button(PadReset), Qt::LeftButton, Qt::NoModifier, QPoint(16, 16));
     QCoreApplication::sendPostedEvents(&pad);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return camera.Resets() >= 1; }));
     QTest::mouseRelease(pad.button(PadReset), Qt::LeftButton, Qt::NoModifier, QPoint(16, 16));
     QCoreApplication::sendPostedEvents(&pad);
     EXPECT_GE(camera.Resets(), 1);
