@@ -193,20 +193,17 @@ void Transport::PositionUpdate(std::int64_t frame) {
     position.fullScreen = pc_.dlg().windowState().fullScreen;
     s.seekTarget = f;
     lastFrame_ = f;
-    {
-        // Both contexts' locks, main first, as every path takes them.
-        std::lock_guard main(pc_.context(0).lock);
-        std::lock_guard rear(pc_.context(1).lock);
-        if (s.trackHolder >= 0) {
-            const playcore::SensorTrack& track = pc_.context(s.trackHolder).sensor.inUse();
-            if (track.loaded()) {
-                position.accel = track.SampleForFrame(static_cast<std::int32_t>(f));
-                if (position.accel != nullptr) {
-                    position.gps = track.LinkedGps(*position.accel);
-                }
-            }
-        }
+    // The samples point into the track in use, which the displays read only
+    // while the player holds it for them.
+    const auto feed = [&](const playcore::AccelSample* accel, const playcore::GpsSample* gps) {
+        position.accel = accel;
+        position.gps = gps;
         pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });
+    };
+    if (s.trackHolder >= 0) {
+        pc_.ops().ReadSensorAtFrame(pc_.context(s.trackHolder), static_cast<std::int32_t>(f), feed);
+    } else {
+        feed(nullptr, nullptr);
     }
     slider->SetPos(static_cast<int>(f));
 }

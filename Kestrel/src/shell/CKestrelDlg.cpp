@@ -34,7 +34,6 @@
 #include "views/PlayerCamera.h"
 
 #include <playcore/RemovableDrives.h>
-#include <playcore/SensorSlot.h>
 #include <playcore/Settings.h>
 #include <player/CPlayer.h>
 #include <player/CVideoWindow.h>
@@ -231,9 +230,9 @@ void CKestrelDlg::InitMap() {
     mapFeed_->SetFileFacts(&children_.filer->fileFacts());
     map_->SetSources([this] { return mapFeed_->folderGps().Samples(); },
                      [this](std::vector<playcore::GpsSample>* out) {
-                         return playcore::CopyGpsListInUse(players_.context(0).sensor,
-                                                           players_.context(1).sensor,
-                                                           cameraPort(0).HoldsMovie(), out);
+                         // The active camera's: the main one when it holds a movie.
+                         const int camera = cameraPort(0).HoldsMovie() ? 0 : 1;
+                         return players_.ops().CopyGpsTrack(players_.context(camera), out);
                      });
     // The host sits where the logo panel does; the wrap decides which of the
     // two is on top. The page loads when the map window is first shown.
