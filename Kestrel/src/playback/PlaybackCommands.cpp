@@ -14,6 +14,8 @@
 #include "views/CMovieStatic.h"
 #include "views/MovieMenuModel.h"
 
+#include <player/DisplayMode.h>
+
 namespace kestrel {
 
 namespace {
@@ -130,7 +132,9 @@ ButtonInputs PlaybackCommands::CurrentButtonInputs() {
     in.rearValid = s.fileValid[1] && player::HoldsMovie(pc_.PlayState(1));
     in.shownDisplayMode = d.children().views[static_cast<size_t>(active)]->displayMode();
     in.smallLayout = d.windowState().layout == Layout::Small;
-    in.sourceKind = pc_.list() != nullptr ? pc_.list()->SourceKind() : 0;
+    in.sourceKind = pc_.list() != nullptr
+                        ? static_cast<playcore::SourceKind>(pc_.list()->SourceKind())
+                        : playcore::SourceKind::None;
     in.csvAvailable = s.csvAvailable;
     return in;
 }
@@ -149,14 +153,17 @@ void PlaybackCommands::RefreshButtons() {
     for (int i = 0; i < kButtonCount; ++i) {
         c.bottomButtons[static_cast<size_t>(i)]->setEnabled(on[static_cast<size_t>(i)]);
     }
-    c.controller->EnableForDisplayMode(in.listCount > 0 && in.movieOpen ? in.shownDisplayMode : 0);
+    c.controller->EnableForDisplayMode(in.listCount > 0 && in.movieOpen ? in.shownDisplayMode
+                                                                        : player::ModeNone);
     c.info->setEnabled(true);
     pc_.list()->SetEnabled(true);
 }
 
 void PlaybackCommands::SetJoinForm(int sourceKind) {
     CKestrelDlg& d = pc_.dlg();
-    const bool join = sourceKind <= 1 || d.windowState().fullScreen;
+    const auto kind = static_cast<playcore::SourceKind>(sourceKind);
+    const bool join = kind == playcore::SourceKind::None ||
+                      kind == playcore::SourceKind::Removable || d.windowState().fullScreen;
     pc_.state().joinForm = join;
     CSkinButton* b = d.children().bottomButtons[BtnJoin];
     b->SetImages(join ? BmpJoin : BmpConvert);
@@ -390,7 +397,8 @@ void PlaybackCommands::BrowseLoaded(int kind) {
     s.sourceKind = kind;
     SetJoinForm(kind);
     pc_.dlg().layouter().RefreshMapWindow();
-    s.csvAvailable = kind == 1 && pc_.ListCount() > 0;
+    s.csvAvailable =
+        kind == static_cast<int>(playcore::SourceKind::Removable) && pc_.ListCount() > 0;
     RefreshButtons();
 }
 

@@ -168,7 +168,7 @@ bool CKestrelDlg::Initialise() {
     if (!startup_.settingsFileExisted) {
         startup_.settingsFileExisted = true;
         const int choice = prompts_.SelectProduct(this, ui_);
-        if (choice == 1 || choice == 2) {
+        if (choice == ProductTR80A || choice == ProductTR80B) {
             startup_.modelSelect = choice;
             session.WriteNumber(playcore::settings::kDisplay, playcore::settings::kModelSelect,
                                 choice);
