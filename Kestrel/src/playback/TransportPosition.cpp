@@ -4,9 +4,12 @@
 #include "playback/Transport.h"
 
 #include "playback/PlaybackCoordinator.h"
+#include "playback/PlaybackPeers.h"
 #include "playback/PlaybackRules.h"
-#include "shell/CKestrelDlg.h"
+#include "shell/KestrelChildren.h"
+#include "shell/KestrelLayouter.h"
 #include "skin/CSkinSliderCtrl.h"
+#include "skin/UiResources.h"
 
 #include <playcore/Settings.h>
 
@@ -24,7 +27,7 @@ void Transport::SliderPress(int sliderId, int position) {
     if (s.waitState || sliderId != kPositionSliderId || !s.movieLoaded) {
         return;
     }
-    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    CSkinSliderCtrl* slider = pc_.peers().widgets.positionSlider;
     pc_.ops().SetVolume(pc_.active(), 0);
     s.sliderMemory = pc_.PlayState(pc_.activeCamera());
     if (s.sliderMemory != player::PlayState::Paused) {
@@ -93,11 +96,11 @@ void Transport::OnFade() {
 
 void Transport::ApplyVolume(int volume, bool save) {
     PlaybackState& s = pc_.state();
-    CKestrelDlg& d = pc_.dlg();
+    const PlaybackPeers& d = pc_.peers();
     s.volume = std::clamp(volume, 0, 65535);
     if (save) {
-        d.ui().settings().WriteNumber(playcore::settings::kDisplay, playcore::settings::kVolume,
-                                      s.volume);
+        d.ui.settings().WriteNumber(playcore::settings::kDisplay, playcore::settings::kVolume,
+                                    s.volume);
     }
     const int active = pc_.activeCamera();
     for (int camera = 0; camera < 2; ++camera) {
@@ -105,8 +108,8 @@ void Transport::ApplyVolume(int volume, bool save) {
             pc_.ops().SetVolume(pc_.context(camera), camera == active ? s.volume : 0);
         }
     }
-    if (d.children().volumeSlider != nullptr) {
-        d.children().volumeSlider->SetPos(s.volume);
+    if (d.widgets.volumeSlider != nullptr) {
+        d.widgets.volumeSlider->SetPos(s.volume);
     }
 }
 
@@ -151,7 +154,7 @@ void Transport::OnPositionTimer() {
         SetPlayStateForMap(state);
         return;
     }
-    KestrelChildren& c = pc_.dlg().children();
+    const KestrelChildren& c = pc_.peers().widgets;
     if (NearEndGuard()) {
         if (!s.guardDisabled) {
             s.guardDisabled = true;
@@ -182,7 +185,7 @@ void Transport::OnPositionTimer() {
 
 void Transport::PositionUpdate(std::int64_t frame) {
     PlaybackState& s = pc_.state();
-    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    CSkinSliderCtrl* slider = pc_.peers().widgets.positionSlider;
     std::int64_t f = std::min<std::int64_t>(frame, slider->maximum() - 1);
     f = std::max<std::int64_t>(f, slider->minimum());
 
@@ -190,7 +193,7 @@ void Transport::PositionUpdate(std::int64_t frame) {
     position.frame = f;
     position.frameCount = slider->maximum();
     position.parking = s.parkingKind;
-    position.fullScreen = pc_.dlg().windowState().fullScreen;
+    position.fullScreen = pc_.peers().state.fullScreen;
     s.seekTarget = f;
     lastFrame_ = f;
     // The samples point into the track in use, which the displays read only
@@ -209,12 +212,12 @@ void Transport::PositionUpdate(std::int64_t frame) {
 }
 
 void Transport::ShowPosition(std::int64_t frame) {
-    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    CSkinSliderCtrl* slider = pc_.peers().widgets.positionSlider;
     slider->SetPos(static_cast<int>(frame));
     PlaybackPosition position;
     position.frame = frame;
     position.frameCount = slider->maximum();
-    position.fullScreen = pc_.dlg().windowState().fullScreen;
+    position.fullScreen = pc_.peers().state.fullScreen;
     lastFrame_ = frame;
     pc_.ForEachDisplay([&](PlaybackDisplays& d) { d.SetPosition(position); });
 }

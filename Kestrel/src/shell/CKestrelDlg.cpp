@@ -65,7 +65,9 @@ QIcon ApplicationIcon() {
 CKestrelDlg::CKestrelDlg(StartupPrompts& prompts)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts),
       layouter_(*this, ui_, children_, state_),
-      playback_(std::make_unique<PlaybackCoordinator>(*this)),
+      playback_(std::make_unique<PlaybackCoordinator>(PlaybackPeers{
+          *this, *this, ui_, prompts_, state_, layouter_, children_, players_, glAvailable_,
+          [this] { return tools_->running(); }, [this] { tools_->EndTool(); }})),
       tools_(std::make_unique<FileToolFrame>(*this, children_, state_, layouter_, ui_, prompts_,
                                              *playback_)) {
     resize(kMainWindowSize);
@@ -493,6 +495,15 @@ bool CKestrelDlg::event(QEvent* e) {
     if (const AppMessage* m = AsAppMessage(e)) {
         if (m->id() == UM_DEFERRED_START) {
             DeferredStart();
+            return true;
+        }
+        // The running tool's progress and end go to the tool frame.
+        if (m->id() == UM_PROGRESS) {
+            tools_->OnProgress(m->wParam(), m->lParam());
+            return true;
+        }
+        if (m->id() == UM_TOOL_DONE) {
+            tools_->OnToolDone();
             return true;
         }
         if ((commands_ && (commands_->OnMessage(*m) || fileTools_->OnMessage(*m))) ||

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "net/CInetConnectionAsync.h"
+#include "playback/PlaybackPeers.h"
 #include "shell/DisplayWakeWatcher.h"
 #include "shell/KestrelChildren.h"
 #include "shell/KestrelCommands.h"
@@ -51,7 +52,10 @@ struct KestrelStartup {
     playcore::StartupSource source;
 };
 
-class CKestrelDlg : public QWidget, public MovieViewOwner, public MainWindowActions {
+class CKestrelDlg : public QWidget,
+                    public MovieViewOwner,
+                    public MainWindowActions,
+                    public PlaybackWindow {
     Q_OBJECT
 public:
     explicit CKestrelDlg(StartupPrompts& prompts);
@@ -72,7 +76,7 @@ public:
     }
 
     // Layout functions (commands 20 and the full-screen routine use them).
-    void ApplyLayout();
+    void ApplyLayout() override;
     void CycleLayout() override;
     void EnterFullScreen() override;
     void LeaveFullScreen() override;
