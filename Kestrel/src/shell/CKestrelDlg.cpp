@@ -109,7 +109,10 @@ bool CKestrelDlg::Initialise() {
         TrackExportCommand(this, ui_, prompts_).Run(source, name);
     };
     AcceptDroppedSources(*this); // folders and recordings dropped on the window open
-    InstallKeyboardShortcuts(*this);
+    InstallKeyboardShortcuts(KeyboardPeers{*this, children_.bottomButtons,
+                                           [this](int command) { OnCommand(command); },
+                                           [this] { OnViewDoubleClick(state_.shownCamera); },
+                                           *playback_, [this] { return tools_->running(); }});
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
     sensorFeed_ = std::make_unique<SensorDisplaysFeed>(*sensorDisplays_);
     playback_->AddDisplays(sensorFeed_.get());
