@@ -108,7 +108,11 @@ bool CKestrelDlg::Initialise() {
                                                           const std::string& name) {
         TrackExportCommand(this, ui_, prompts_).Run(source, name);
     };
-    AcceptDroppedSources(*this); // folders and recordings dropped on the window open
+    // Folders and recordings dropped on the window open.
+    AcceptDroppedSources(PointedSourcePeers{
+        *this, ui_, prompts_, *children_.filer, playback_->commands(),
+        *children_.bottomButtons[static_cast<size_t>(BtnBrowse)], [this] { RefreshButtonStates(); },
+        [this] { return tools_->running(); }});
     InstallKeyboardShortcuts(KeyboardPeers{*this, children_.bottomButtons,
                                            [this](int command) { OnCommand(command); },
                                            [this] { OnViewDoubleClick(state_.shownCamera); },
@@ -346,6 +350,10 @@ void CKestrelDlg::ShutDown() {
 void CKestrelDlg::ApplyVolume(int volume) {
     playback_->transport().ApplyVolume(volume);
     startup_.volume = playback_->state().volume;
+}
+
+void CKestrelDlg::ReportNothingToOpen() {
+    kestrel::ReportNothingToOpen(*this, ui_, prompts_);
 }
 
 bool CKestrelDlg::movieLoaded() const {

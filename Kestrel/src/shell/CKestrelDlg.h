@@ -124,6 +124,8 @@ public:
     // The file manager's list, which playback opens recordings from.
     void SetRecordingList(RecordingListPort* list);
     void ShutDown() override;
+    // The message box telling that nothing pointed at could be opened.
+    void ReportNothingToOpen();
     void RefreshButtonStates() override;
     void ApplyVolume(int volume);
 
