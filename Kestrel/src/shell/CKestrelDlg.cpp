@@ -108,11 +108,7 @@ bool CKestrelDlg::Initialise() {
                                                           const std::string& name) {
         TrackExportCommand(this, ui_, prompts_).Run(source, name);
     };
-    // Folders and recordings dropped on the window open.
-    AcceptDroppedSources(PointedSourcePeers{
-        *this, ui_, prompts_, *children_.filer, playback_->commands(),
-        *children_.bottomButtons[static_cast<size_t>(BtnBrowse)], [this] { RefreshButtonStates(); },
-        [this] { return tools_->running(); }});
+    AcceptDroppedSources(PointedPeers()); // folders and recordings dropped on the window open
     InstallKeyboardShortcuts(KeyboardPeers{*this, children_.bottomButtons,
                                            [this](int command) { OnCommand(command); },
                                            [this] { OnViewDoubleClick(state_.shownCamera); },
@@ -350,6 +346,21 @@ void CKestrelDlg::ShutDown() {
 void CKestrelDlg::ApplyVolume(int volume) {
     playback_->transport().ApplyVolume(volume);
     startup_.volume = playback_->state().volume;
+}
+
+PointedSourcePeers CKestrelDlg::PointedPeers() {
+    return PointedSourcePeers{*this,
+                              ui_,
+                              prompts_,
+                              *children_.filer,
+                              playback_->commands(),
+                              *children_.bottomButtons[static_cast<size_t>(BtnBrowse)],
+                              [this] { RefreshButtonStates(); },
+                              [this] { return tools_->running(); }};
+}
+
+void CKestrelDlg::OpenPointedSource(const playcore::StartupSource& source) {
+    kestrel::OpenPointedSource(PointedPeers(), source);
 }
 
 void CKestrelDlg::ReportNothingToOpen() {

@@ -7,6 +7,7 @@
 // KestrelChildren and the commands and messages in KestrelCommands.
 #pragma once
 
+#include "files/PointedSource.h"
 #include "net/CInetConnectionAsync.h"
 #include "playback/PlaybackPeers.h"
 #include "shell/DisplayWakeWatcher.h"
@@ -93,7 +94,6 @@ public:
     const UiResources& ui() const { return ui_; }
     KestrelChildren& children() { return children_; }
     WindowState& windowState() { return state_; }
-    KestrelLayouter& layouter() { return layouter_; }
     const KestrelStartup& startup() const { return startup_; }
     bool glAvailable() const { return glAvailable_; }
     bool started() const { return state_.started; }
@@ -101,15 +101,11 @@ public:
     // The graph, the panel and the event list as playback feeds them; null
     // before the child windows exist.
     SensorDisplays* sensorDisplays() const { return sensorDisplays_.get(); }
-    StartupPrompts& prompts() { return prompts_; }
-    CInetConnectionAsync& inet() { return inet_; }
     // Reports the screen waking up (timer 107 then draws everything again).
     DisplayWakeWatcher& displayWake() { return displayWake_; }
     // The update notice window, once a notice has been shown (else null).
     CUpdateDialog* updateDialog() const { return updateDialog_; }
-    // The map page (through its wrap) and what is fed to it; null before
-    // Initialise().
-    CGoogleMapDlgWrap* map() const { return map_.get(); }
+    // What is fed to the map page; null before Initialise().
     MapFeeder* mapFeed() const { return mapFeed_.get(); }
     bool movieLoaded() const;
     bool waitState() const;
@@ -124,6 +120,8 @@ public:
     // The file manager's list, which playback opens recordings from.
     void SetRecordingList(RecordingListPort* list);
     void ShutDown() override;
+    // Opens a source the user pointed at, as a drop on the window does.
+    void OpenPointedSource(const playcore::StartupSource& source);
     // The message box telling that nothing pointed at could be opened.
     void ReportNothingToOpen();
     void RefreshButtonStates() override;
@@ -161,6 +159,7 @@ private:
     void RepaintAfterWake();
     void InitPlayerContexts();
     void InitMap();
+    PointedSourcePeers PointedPeers();
 
     StartupPrompts& prompts_;
     std::optional<playcore::StartupSource> pointedSource_;
