@@ -311,7 +311,7 @@ void BM_LargeFolderOpenedLater(benchmark::State& state) {
                 QCoreApplication::postEvent(dlg.get(), press);
             }
         });
-        kestrel::OpenPointedSource(*dlg, {folder.string(), playcore::SourceKind::Folder});
+        dlg->OpenPointedSource({folder.string(), playcore::SourceKind::Folder});
         while (watch.paintedMs < 0 || dlg->children().filer->opening()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }

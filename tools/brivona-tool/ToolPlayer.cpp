@@ -43,7 +43,7 @@ bool ToolPlayer::Open(const char* command, const std::string& file, int mode) {
         return false;
     }
     ops_.SetDisplayMode(c, mode);
-    if (mode != 5) {
+    if (mode != player::ModeFlat) {
         ops_.SetAspect(c, width_, height_);
     }
     return true;

@@ -8,6 +8,7 @@
 #include "player/CPlayer.h"
 #include "player/CPlayerTestWindow.h"
 #include "player/D3DPresentEngine.h"
+#include "player/DisplayMode.h"
 #include "player/PlayerContext.h"
 #include "player/PlayerMessages.h"
 #include "player/PlayerOps.h"
@@ -90,7 +91,7 @@ int cmd_playbench(int argc, char** argv) {
             return 2;
         }
     }
-    if (file.empty() || mode < 1 || mode > 5 || seconds <= 0) {
+    if (file.empty() || mode < player::ModeSplit || mode > player::ModeFlat || seconds <= 0) {
         std::fputs(kUsage, stderr);
         return 2;
     }

@@ -7,6 +7,7 @@
 #include "ToolPlayer.h"
 #include "player/CPlayer.h"
 #include "player/CPlayerTestWindow.h"
+#include "player/DisplayMode.h"
 #include "player/PlayerContext.h"
 #include "player/PlayerOps.h"
 
@@ -204,7 +205,7 @@ int cmd_seekbench(int argc, char** argv) {
             return 2;
         }
     }
-    if (file.empty() || mode < 1 || mode > 5 || rounds < 1) {
+    if (file.empty() || mode < player::ModeSplit || mode > player::ModeFlat || rounds < 1) {
         std::fputs(kUsage, stderr);
         return 2;
     }

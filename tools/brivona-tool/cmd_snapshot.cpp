@@ -4,6 +4,7 @@
 #include "ToolPlayer.h"
 #include "player/CPlayer.h"
 #include "player/CPlayerTestWindow.h"
+#include "player/DisplayMode.h"
 #include "player/PlayerContext.h"
 #include "player/PlayerMessages.h"
 #include "player/PlayerOps.h"
@@ -69,7 +70,8 @@ int cmd_snapshot(int argc, char** argv) {
             return 2;
         }
     }
-    if (file.empty() || out.empty() || mode < 1 || mode > 5 || frame < 0) {
+    if (file.empty() || out.empty() || mode < player::ModeSplit || mode > player::ModeFlat ||
+        frame < 0) {
         std::fputs(kUsage, stderr);
         return 2;
     }

@@ -78,7 +78,7 @@ CFilerContainerDlg::CFilerContainerDlg(QWidget* parent, const UiResources& ui,
     QObject* target = owner_ != nullptr ? owner_ : this;
     watcher_ = std::make_unique<SourceWatcher>(
         [target] { PostAppMessage(target, UM_SOURCE_GONE, 0, 0); }, mountInfoPath);
-    LayOut(0);
+    LayOut(FilerLayout::SideBySide);
 }
 
 CFilerContainerDlg::~CFilerContainerDlg() {
@@ -446,12 +446,12 @@ int CFilerContainerDlg::FontHeight() const {
     return f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
 }
 
-void CFilerContainerDlg::LayOut(int layout) {
-    layout_ = layout == 1 ? 1 : 0;
+void CFilerContainerDlg::LayOut(FilerLayout layout) {
+    layout_ = layout;
     const int w = width();
     const int h = height();
     const int f = FontHeight();
-    if (layout_ == 0) {
+    if (layout_ == FilerLayout::SideBySide) {
         tree_->setGeometry(5, 50, 195, std::max(0, h - 55));
         list_->setGeometry(205, 50, 164, std::max(0, h - 55));
         pathBox_->setGeometry(5, 6, 304, f + 7);
@@ -460,8 +460,8 @@ void CFilerContainerDlg::LayOut(int layout) {
         list_->setGeometry(5, 389, std::max(0, w - 10), std::max(0, h - 394));
         pathBox_->setGeometry(5, 43 - f, std::max(0, w - 10), f + 7);
     }
-    const auto& places = layout_ == 0 ? kLayout0 : kLayout1;
-    const QPoint origin = layout_ == 0 ? QPoint(6, 33) : QPoint(5, 349);
+    const auto& places = layout_ == FilerLayout::SideBySide ? kLayout0 : kLayout1;
+    const QPoint origin = layout_ == FilerLayout::SideBySide ? QPoint(6, 33) : QPoint(5, 349);
     for (int i = 0; i < kFilterCount; ++i) {
         const FilterPlace& at = places[static_cast<std::size_t>(i)];
         filters_[static_cast<std::size_t>(i)]->setGeometry(origin.x() + at.dx,
@@ -477,15 +477,15 @@ void CFilerContainerDlg::LayOut(int layout) {
 QRect CFilerContainerDlg::CountRect() const {
     const int w = width();
     const int f = FontHeight();
-    if (layout_ == 0) {
+    if (layout_ == FilerLayout::SideBySide) {
         return QRect(QPoint(w - 65, 5), QPoint(w - 5 - 1, 12 + f - 1));
     }
     return QRect(QPoint(w - 70, 4), QPoint(w - 10 - 1, 11 + f - 1));
 }
 
 QRect CFilerContainerDlg::LabelRect(int group) const {
-    const auto& places = layout_ == 0 ? kLayout0 : kLayout1;
-    const QPoint origin = layout_ == 0 ? QPoint(22, 30) : QPoint(18, 346);
+    const auto& places = layout_ == FilerLayout::SideBySide ? kLayout0 : kLayout1;
+    const QPoint origin = layout_ == FilerLayout::SideBySide ? QPoint(22, 30) : QPoint(18, 346);
     const FilterPlace& at = places[static_cast<std::size_t>(group)];
     return QRect(origin.x() + at.dx, origin.y() + 12 * at.row, 80, 16);
 }

@@ -83,6 +83,10 @@ class QLineEdit;
 
 namespace kestrel {
 
+// The tree and the list side by side (the main window's small layout) or
+// the tree above the list (medium layout).
+enum class FilerLayout : int { SideBySide = 0, Stacked = 1 };
+
 class CFileListCtrl;
 class CFolderTreeCtrl;
 class FileContextMenu;
@@ -168,9 +172,8 @@ public:
     void SetReopen(bool reopen);
     bool reopen() const;
 
-    // Layout 0 (tree and list side by side) or 1 (tree above the list).
-    void LayOut(int layout);
-    int layout() const { return layout_; }
+    void LayOut(FilerLayout layout);
+    FilerLayout layout() const { return layout_; }
     // The count text's rectangle and the labels' of the current layout.
     QRect CountRect() const;
     QRect LabelRect(int group) const;
@@ -248,7 +251,7 @@ private:
     playcore::TreeItem selectedForFill_ = playcore::kNoItem;
     // A fill step is queued (set by the worker's progress report too).
     std::atomic<bool> stepQueued_{false};
-    int layout_ = 0;
+    FilerLayout layout_ = FilerLayout::SideBySide;
     int currentRecording_ = -1;
     bool reopen_ = false;
     // The problem lines logged since the source was opened.

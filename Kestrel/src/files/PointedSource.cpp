@@ -2,12 +2,10 @@
 
 #include "files/CFilerContainerDlg.h"
 #include "playback/PlaybackCommands.h"
-#include "playback/PlaybackCoordinator.h"
-#include "shell/CKestrelDlg.h"
-#include "shell/MainLayout.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CMsgDlg.h"
 #include "skin/CSkinButton.h"
+#include "skin/UiResources.h"
 
 #include <playcore/PointedSource.h>
 #include <playcore/RemovableDrives.h>
@@ -41,16 +39,16 @@ QStringList LocalPaths(const QMimeData* data) {
 
 class DropOpener : public QObject {
 public:
-    explicit DropOpener(CKestrelDlg& dlg) : QObject(&dlg), dlg_(dlg) {}
+    explicit DropOpener(const PointedSourcePeers& peers) : QObject(&peers.window), k_(peers) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != &dlg_) {
+        if (watched != &k_.window) {
             return false;
         }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!LocalPaths(drag->mimeData()).isEmpty() && CanOpenPointedSource(dlg_)) {
+            if (!LocalPaths(drag->mimeData()).isEmpty() && CanOpenPointedSource(k_)) {
                 drag->acceptProposedAction();
             } else {
                 drag->ignore();
@@ -60,15 +58,15 @@ protected:
         if (event->type() == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
             const QStringList paths = LocalPaths(drop->mimeData());
-            if (paths.isEmpty() || !CanOpenPointedSource(dlg_)) {
+            if (paths.isEmpty() || !CanOpenPointedSource(k_)) {
                 drop->ignore();
                 return true;
             }
             drop->acceptProposedAction();
             if (const auto source = PointedSourceFor(paths)) {
-                OpenPointedSource(dlg_, *source);
+                OpenPointedSource(k_, *source);
             } else {
-                ReportNothingToOpen(dlg_);
+                ReportNothingToOpen(k_.window, k_.ui, k_.prompts);
             }
             return true;
         }
@@ -76,7 +74,7 @@ protected:
     }
 
 private:
-    CKestrelDlg& dlg_;
+    const PointedSourcePeers k_;
 };
 
 } // namespace
@@ -95,33 +93,31 @@ std::optional<playcore::StartupSource> PointedSourceFor(const QStringList& paths
     return pointed.source;
 }
 
-void OpenPointedSource(CKestrelDlg& dlg, const playcore::StartupSource& source) {
-    PlaybackCommands& playback = dlg.playback().commands();
-    CFilerContainerDlg& filer = *dlg.children().filer;
+void OpenPointedSource(const PointedSourcePeers& peers, const playcore::StartupSource& source) {
+    PlaybackCommands& playback = peers.playback;
+    CFilerContainerDlg& filer = peers.filer;
     playback.BrowseReset();
     filer.Clear();
-    dlg.RefreshButtonStates();
+    peers.refreshButtons();
     const int kind = static_cast<int>(source.kind);
     QObject::connect(
-        &filer, &CFilerContainerDlg::sourceOpened, &dlg,
-        [&dlg, kind] { dlg.playback().commands().BrowseLoaded(kind); }, Qt::SingleShotConnection);
+        &filer, &CFilerContainerDlg::sourceOpened, &peers.window,
+        [&playback, kind] { playback.BrowseLoaded(kind); }, Qt::SingleShotConnection);
     filer.OpenSourceSoon(source.path, source.kind);
 }
 
-void ReportNothingToOpen(CKestrelDlg& dlg) {
-    dlg.prompts().ShowMessage(&dlg, dlg.ui(), dlg.ui().Text(kNoMovieFilesText),
-                              QStringLiteral("ERROR"), MB_OK);
+void ReportNothingToOpen(QWidget& parent, const UiResources& ui, StartupPrompts& prompts) {
+    prompts.ShowMessage(&parent, ui, ui.Text(kNoMovieFilesText), QStringLiteral("ERROR"), MB_OK);
 }
 
-bool CanOpenPointedSource(CKestrelDlg& dlg) {
-    const CSkinButton* browse = dlg.children().bottomButtons[static_cast<size_t>(BtnBrowse)];
-    return browse != nullptr && browse->isEnabled() && browse->isVisibleTo(&dlg) &&
-           !dlg.toolRunning();
+bool CanOpenPointedSource(const PointedSourcePeers& peers) {
+    return peers.browse.isEnabled() && peers.browse.isVisibleTo(&peers.window) &&
+           !peers.toolRunning();
 }
 
-void AcceptDroppedSources(CKestrelDlg& dlg) {
-    dlg.setAcceptDrops(true);
-    dlg.installEventFilter(new DropOpener(dlg));
+void AcceptDroppedSources(const PointedSourcePeers& peers) {
+    peers.window.setAcceptDrops(true);
+    peers.window.installEventFilter(new DropOpener(peers));
 }
 
 } // namespace kestrel

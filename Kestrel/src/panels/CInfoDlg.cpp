@@ -72,11 +72,11 @@ CInfoDlg::~CInfoDlg() {
     delete strip_;
 }
 
-void CInfoDlg::SetLayout(int layout, bool fullScreen) {
-    layout_ = layout < 0 || layout > 2 ? 0 : layout;
+void CInfoDlg::SetLayout(Layout layout, bool fullScreen) {
+    layout_ = layout;
     fullScreen_ = fullScreen;
     for (CInfoToggle* t : toggles_) {
-        t->setVisible(layout_ == 0);
+        t->setVisible(layout_ == Layout::Small);
     }
     PlaceStrip();
     update();
@@ -86,7 +86,7 @@ void CInfoDlg::PlaceStrip() {
     if (strip_ == nullptr) {
         return;
     }
-    if (layout_ == 2 && !fullScreen_) {
+    if (layout_ == Layout::Large && !fullScreen_) {
         strip_->setGeometry(StatusStripRect(stripParent_->size()));
         strip_->show();
         strip_->raise();
@@ -137,7 +137,7 @@ void CInfoDlg::Clear() {
 }
 
 void CInfoDlg::PaintNow() {
-    if (layout_ == 2) {
+    if (layout_ == Layout::Large) {
         if (strip_ != nullptr && strip_->isVisible()) {
             strip_->repaint();
         }
@@ -185,7 +185,7 @@ void CInfoDlg::PaintTexts(QPainter& p, const InfoPanelGeometry& g) const {
     p.setPen(Qt::white);
     // The strip's rectangles overlap one another: there the placeholder
     // texts stand alone, without their frames.
-    const bool frames = layout_ != 2;
+    const bool frames = layout_ != Layout::Large;
     // The date and time, or the placeholder.
     const bool hasDate = dateValid_ && FrameTime(start_, frame_, framePeriod_).has_value();
     if (!hasDate && frames) {
@@ -247,7 +247,7 @@ void CInfoDlg::PaintPanel(QPainter& p, QSize size) const {
     PaintTexts(p, g);
 
     if (g.icons) {
-        const QImage resolution = SensorArt::ResolutionIcon(iconCode_, layout_);
+        const QImage resolution = SensorArt::ResolutionIcon(iconCode_, layout_ == Layout::Medium);
         if (!resolution.isNull()) {
             p.drawImage(g.resolutionIcon, resolution);
         }
@@ -261,11 +261,11 @@ void CInfoDlg::PaintPanel(QPainter& p, QSize size) const {
 }
 
 void CInfoDlg::PaintStrip(QPainter& p) const {
-    PaintTexts(p, InfoPanelLayout(2, QSize()));
+    PaintTexts(p, InfoPanelLayout(Layout::Large, QSize()));
 }
 
 QImage CInfoDlg::Render() const {
-    if (layout_ == 2) {
+    if (layout_ == Layout::Large) {
         const QSize size = strip_ != nullptr ? strip_->size() : QSize(415, 28);
         QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -280,7 +280,7 @@ QImage CInfoDlg::Render() const {
 }
 
 void CInfoDlg::paintEvent(QPaintEvent*) {
-    if (layout_ == 2) {
+    if (layout_ == Layout::Large) {
         QPainter p(this);
         p.drawImage(0, 0, SensorArt::PanelBackground(size()));
         return;

@@ -6,8 +6,8 @@
 // window with the curve's index and its new state).
 //
 // The panel draws everything itself from the values the main window stores
-// on each position update. Layout 0 sits beside the video, layout 1 is the
-// large panel of the medium layout, layout 2 draws a status strip at the
+// on each position update. In the small layout it sits beside the video, in
+// the medium layout it is the large panel, the large layout draws a status strip at the
 // foot of the main window (`stripParent`) while the panel itself is hidden.
 #pragma once
 
@@ -43,9 +43,9 @@ public:
     CInfoDlg(QWidget* parent, const UiResources& ui, QObject* messageTarget, QWidget* stripParent);
     ~CInfoDlg() override;
 
-    // 0, 1 or 2; `fullScreen` hides the status strip as well.
-    void SetLayout(int layout, bool fullScreen = false);
-    int layout() const { return layout_; }
+    // The main window's layout; `fullScreen` hides the status strip as well.
+    void SetLayout(Layout layout, bool fullScreen = false);
+    Layout layout() const { return layout_; }
 
     // The playback-speed label by speed code (none for an unknown code).
     void SetSpeedCode(int speedCode);
@@ -102,7 +102,7 @@ private:
     QWidget* stripParent_;
     CInfoStrip* strip_ = nullptr;
     std::array<CInfoToggle*, 3> toggles_{};
-    int layout_ = 0;
+    Layout layout_ = Layout::Small;
     bool fullScreen_ = false;
     QString caption_;
     bool dateValid_ = false;

@@ -12,10 +12,10 @@ QRect Edges(int l, int t, int r, int b) {
 
 } // namespace
 
-InfoPanelGeometry InfoPanelLayout(int layout, QSize client) {
+InfoPanelGeometry InfoPanelLayout(Layout layout, QSize client) {
     InfoPanelGeometry g;
     switch (layout) {
-    case 0:
+    case Layout::Small:
         g.accelBlock = true;
         g.accelFont = 22;
         // The labels sit above the values, which the large font fills.
@@ -40,7 +40,7 @@ InfoPanelGeometry InfoPanelLayout(int layout, QSize client) {
         g.statusScale = 1.0;
         g.toggles = true;
         break;
-    case 1:
+    case Layout::Medium:
         g.accelBlock = true;
         g.accelFont = 15;
         g.labelFont = 15;
@@ -63,7 +63,7 @@ InfoPanelGeometry InfoPanelLayout(int layout, QSize client) {
         g.gpsIcon = QPoint(556, 76);
         g.statusScale = 1.3;
         break;
-    default: {
+    case Layout::Large: {
         const int top = 0;
         const int bottom = 28;
         g.caption = Edges(0, top, 150, bottom);

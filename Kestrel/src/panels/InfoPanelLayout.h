@@ -1,9 +1,11 @@
-// Where the information panel draws what, in each of its three layouts:
-// 0 beside the video (the main window's small layout), 1 large (medium
-// layout), 2 the status strip at the foot of the main window (large layout).
-// Rectangles are panel client pixels; for layout 2 they are pixels of the
+// Where the information panel draws what, in each of the main window's
+// layouts: beside the video (small), the large panel (medium), the status
+// strip at the foot of the main window (large). Rectangles are panel client
+// pixels; for the large layout they are pixels of the
 // strip, whose own place in the main window StatusStripRect gives.
 #pragma once
+
+#include "shell/MainLayout.h"
 
 #include <QPoint>
 #include <QRect>
@@ -13,7 +15,7 @@
 namespace kestrel {
 
 struct InfoPanelGeometry {
-    bool accelBlock = false; // layouts 0 and 1 show the three values
+    bool accelBlock = false; // the small and medium layouts show the three values
     int accelFont = 22;      // nominal points of the values
     int labelFont = 22;      // nominal points of the column labels
     std::array<QRect, 3> labels;
@@ -37,14 +39,14 @@ struct InfoPanelGeometry {
     bool toggles = false;
 };
 
-InfoPanelGeometry InfoPanelLayout(int layout, QSize client);
+InfoPanelGeometry InfoPanelLayout(Layout layout, QSize client);
 
 // The status strip in the main window's client area: from x 545, 28 pixels
 // high ending 2 pixels below the client's bottom, up to 160 pixels before
 // its right edge.
 QRect StatusStripRect(QSize mainClient);
 
-// The three toggle buttons of layout 0: 15 x 15 at (15, 65), (145, 65), (275, 65).
+// The three toggle buttons of the small layout: 15 x 15 at (15, 65), (145, 65), (275, 65).
 QRect ToggleRect(int index);
 
 } // namespace kestrel

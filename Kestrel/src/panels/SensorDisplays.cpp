@@ -103,7 +103,7 @@ void SensorDisplays::ClearPanel() {
 }
 
 void SensorDisplays::SetScreenMode(Layout layout, bool fullScreen) {
-    info_.SetLayout(static_cast<int>(layout), fullScreen);
+    info_.SetLayout(layout, fullScreen);
 }
 
 void SensorDisplays::OnInfoToggle(int index, bool on) {

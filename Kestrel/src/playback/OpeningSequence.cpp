@@ -1,11 +1,14 @@
 #include "playback/OpeningSequence.h"
 
 #include "playback/PlaybackCoordinator.h"
+#include "playback/PlaybackPeers.h"
 #include "playback/RecordingListPort.h"
-#include "shell/CKestrelDlg.h"
+#include "shell/KestrelChildren.h"
+#include "shell/KestrelLayouter.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CMsgDlg.h"
 #include "skin/CSkinSliderCtrl.h"
+#include "skin/UiResources.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieStatic.h"
 
@@ -149,8 +152,8 @@ void OpeningSequence::OnCheck() {
 
 bool OpeningSequence::RunCheck() {
     PlaybackState& s = pc_.state();
-    CKestrelDlg& d = pc_.dlg();
-    KestrelChildren& c = d.children();
+    const PlaybackPeers& d = pc_.peers();
+    const KestrelChildren& c = d.widgets;
     const player::PlayerOps& ops = pc_.ops();
 
     pc_.transport().StopPositionTimer();
@@ -200,14 +203,14 @@ bool OpeningSequence::RunCheck() {
         return true;
     }
 
-    d.layouter().RefreshMapWindow();
+    d.layouter.RefreshMapWindow();
     const bool last = pc_.model().currentIndex() + 1 >= pc_.ListCount();
     if (last) {
         s.endOfFolder = true;
         if (s.continuous) {
             // Continuous playback does not stop at a broken last recording:
             // it moves on to the following folder.
-            QTimer::singleShot(0, &d, [this] { pc_.transport().MoveToNextFolder(); });
+            QTimer::singleShot(0, &d.window, [this] { pc_.transport().MoveToNextFolder(); });
         }
     } else if (s.continuous) {
         pc_.transport().NextRecordingStep();
@@ -216,7 +219,7 @@ bool OpeningSequence::RunCheck() {
             view->update();
         }
         s.openFailure = true;
-        d.prompts().ShowMessage(&d, d.ui(), d.ui().Text(99), QStringLiteral("ERROR"), MB_OK);
+        d.prompts.ShowMessage(&d.window, d.ui, d.ui.Text(99), QStringLiteral("ERROR"), MB_OK);
     }
     return false;
 }
@@ -238,17 +241,17 @@ void OpeningSequence::OnViewReady(int) {
         Request(true, true, false);
         return;
     }
-    CKestrelDlg& d = pc_.dlg();
-    KestrelChildren& c = d.children();
+    const PlaybackPeers& d = pc_.peers();
+    const KestrelChildren& c = d.widgets;
     const player::PlayerOps& ops = pc_.ops();
 
-    int shown = d.windowState().shownCamera;
+    int shown = d.state.shownCamera;
     if (s.fileValid[1] && !s.fileValid[0]) {
         shown = 1;
     } else if (s.fileValid[0] && !s.fileValid[1]) {
         shown = 0;
     }
-    if (shown != d.windowState().shownCamera) {
+    if (shown != d.state.shownCamera) {
         pc_.commands().ExchangeViews(shown);
     }
 
@@ -256,11 +259,11 @@ void OpeningSequence::OnViewReady(int) {
         ops.SetPresentationRate(pc_.context(camera), 1); // single mode
     }
     // Each view gives its context the mode and the view's aspect.
-    const int mainMode = d.glAvailable() ? c.views[0]->preferredDisplayMode() : 2;
+    const int mainMode = d.glAvailable ? c.views[0]->preferredDisplayMode() : 2;
     c.views[0]->SetDisplayMode(mainMode);
     c.views[1]->SetDisplayMode(5);
     if (s.fileValid[0]) {
-        ops.SetKeepAspect(pc_.context(0), d.windowState().keepAspect ? 1 : 0);
+        ops.SetKeepAspect(pc_.context(0), d.state.keepAspect ? 1 : 0);
     }
 
     checkTimer_.stop();
@@ -293,7 +296,7 @@ void OpeningSequence::StartOpenThread() {
             usable[static_cast<size_t>(camera)] = &ctx;
         }
     }
-    QObject* target = &pc_.dlg();
+    QObject* target = &pc_.peers().window;
     const player::PlayerOps* ops = &pc_.ops();
     const std::uint64_t serial = openSerial_;
     // The whole read runs here, never on the user-interface thread, which
@@ -379,13 +382,13 @@ void OpeningSequence::OnCommit() {
     if (!pc_.IndexValid(pc_.model().currentIndex())) {
         return;
     }
-    CKestrelDlg& d = pc_.dlg();
-    KestrelChildren& c = d.children();
+    const PlaybackPeers& d = pc_.peers();
+    const KestrelChildren& c = d.widgets;
     const player::PlayerOps& ops = pc_.ops();
 
     for (int camera = 0; camera < 2; ++camera) {
         if (player::HoldsMovie(pc_.PlayState(camera))) {
-            ops.SetKeepAspect(pc_.context(camera), d.windowState().keepAspect ? 1 : 0);
+            ops.SetKeepAspect(pc_.context(camera), d.state.keepAspect ? 1 : 0);
         }
     }
     int resolution = 0;
@@ -415,7 +418,7 @@ void OpeningSequence::OnCommit() {
         });
         commit.recording = pc_.list()->Recording(commit.row);
     }
-    commit.shownCamera = d.windowState().shownCamera;
+    commit.shownCamera = d.state.shownCamera;
     commit.framePeriodMs = ops.GetFramePeriod(pc_.active());
     commit.mainFrames =
         player::HoldsMovie(pc_.PlayState(0)) ? ops.GetFrameCountAlias(pc_.context(0)) : 0;
@@ -425,8 +428,8 @@ void OpeningSequence::OnCommit() {
     // The frame count first: the displays read it with the recording.
     pc_.model().SetFrameCount(ops.GetFrameCount(pc_.active()));
     pc_.model().Commit(std::move(commit));
-    if (!trackCommitted || d.windowState().layout == Layout::Small) {
-        d.layouter().RefreshMapWindow();
+    if (!trackCommitted || d.state.layout == Layout::Small) {
+        d.layouter.RefreshMapWindow();
     }
     pc_.RefreshButtons();
     if (pc_.PlayState(pc_.activeCamera()) != player::PlayState::Playing) {

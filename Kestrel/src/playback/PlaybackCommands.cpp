@@ -1,18 +1,23 @@
 #include "playback/PlaybackCommands.h"
 
 #include "playback/PlaybackCoordinator.h"
+#include "playback/PlaybackPeers.h"
 #include "playback/RecordingListPort.h"
-#include "shell/CKestrelDlg.h"
 #include "shell/CPanelHost.h"
+#include "shell/KestrelChildren.h"
+#include "shell/KestrelLayouter.h"
 #include "shell/MainLayout.h"
+#include "shell/PlayerRig.h"
 #include "skin/CSkinButton.h"
 #include "skin/CSkinSliderCtrl.h"
 #include "skin/SkinArt.h"
-#include "tools/FileToolFrame.h"
+#include "skin/UiResources.h"
 #include "views/CControllerDlg.h"
 #include "views/CMovieDialog.h"
 #include "views/CMovieStatic.h"
 #include "views/MovieMenuModel.h"
+
+#include <player/DisplayMode.h>
 
 namespace kestrel {
 
@@ -65,8 +70,8 @@ bool PlaybackCommands::OnCommand(int id) {
     }
     switch (id) {
     case CmdStop:
-        if (pc_.dlg().tools().running()) {
-            pc_.dlg().tools().EndTool();
+        if (pc_.peers().toolRunning()) {
+            pc_.peers().endTool();
         } else {
             t.ToStart();
         }
@@ -114,7 +119,7 @@ bool PlaybackCommands::OnCommand(int id) {
 // Button states.
 
 ButtonInputs PlaybackCommands::CurrentButtonInputs() {
-    CKestrelDlg& d = pc_.dlg();
+    const PlaybackPeers& d = pc_.peers();
     const PlaybackState& s = pc_.state();
     ButtonInputs in;
     in.listCount = pc_.ListCount();
@@ -123,22 +128,24 @@ ButtonInputs PlaybackCommands::CurrentButtonInputs() {
     in.playState = pc_.PlayState(active);
     in.speedCode = pc_.context(active).speedCode;
     in.movieOpen = player::HoldsMovie(pc_.PlayState(0)) || player::HoldsMovie(pc_.PlayState(1));
-    in.glAvailable = d.glAvailable();
+    in.glAvailable = d.glAvailable;
     in.joinForm = s.joinForm;
-    in.mainShown = d.windowState().shownCamera == 0;
+    in.mainShown = d.state.shownCamera == 0;
     in.mainValid = s.fileValid[0] && player::HoldsMovie(pc_.PlayState(0));
     in.rearValid = s.fileValid[1] && player::HoldsMovie(pc_.PlayState(1));
-    in.shownDisplayMode = d.children().views[static_cast<size_t>(active)]->displayMode();
-    in.smallLayout = d.windowState().layout == Layout::Small;
-    in.sourceKind = pc_.list() != nullptr ? pc_.list()->SourceKind() : 0;
+    in.shownDisplayMode = d.widgets.views[static_cast<size_t>(active)]->displayMode();
+    in.smallLayout = d.state.layout == Layout::Small;
+    in.sourceKind = pc_.list() != nullptr
+                        ? static_cast<playcore::SourceKind>(pc_.list()->SourceKind())
+                        : playcore::SourceKind::None;
     in.csvAvailable = s.csvAvailable;
     return in;
 }
 
 void PlaybackCommands::RefreshButtons() {
-    CKestrelDlg& d = pc_.dlg();
-    KestrelChildren& c = d.children();
-    if (!c.created() || pc_.list() == nullptr || d.tools().running()) {
+    const PlaybackPeers& d = pc_.peers();
+    const KestrelChildren& c = d.widgets;
+    if (!c.created() || pc_.list() == nullptr || d.toolRunning()) {
         return;
     }
     for (CSkinButton* b : c.captionButtons) {
@@ -149,18 +156,21 @@ void PlaybackCommands::RefreshButtons() {
     for (int i = 0; i < kButtonCount; ++i) {
         c.bottomButtons[static_cast<size_t>(i)]->setEnabled(on[static_cast<size_t>(i)]);
     }
-    c.controller->EnableForDisplayMode(in.listCount > 0 && in.movieOpen ? in.shownDisplayMode : 0);
+    c.controller->EnableForDisplayMode(in.listCount > 0 && in.movieOpen ? in.shownDisplayMode
+                                                                        : player::ModeNone);
     c.info->setEnabled(true);
     pc_.list()->SetEnabled(true);
 }
 
 void PlaybackCommands::SetJoinForm(int sourceKind) {
-    CKestrelDlg& d = pc_.dlg();
-    const bool join = sourceKind <= 1 || d.windowState().fullScreen;
+    const PlaybackPeers& d = pc_.peers();
+    const auto kind = static_cast<playcore::SourceKind>(sourceKind);
+    const bool join = kind == playcore::SourceKind::None ||
+                      kind == playcore::SourceKind::Removable || d.state.fullScreen;
     pc_.state().joinForm = join;
-    CSkinButton* b = d.children().bottomButtons[BtnJoin];
+    CSkinButton* b = d.widgets.bottomButtons[BtnJoin];
     b->SetImages(join ? BmpJoin : BmpConvert);
-    b->SetTexts(d.ui().Text(join ? 1 : 170));
+    b->SetTexts(d.ui.Text(join ? 1 : 170));
     b->update();
     RefreshButtons();
 }
@@ -169,14 +179,14 @@ void PlaybackCommands::SetJoinForm(int sourceKind) {
 // Views.
 
 void PlaybackCommands::StopViewMotion() {
-    for (CMovieStatic* view : pc_.dlg().children().views) {
+    for (CMovieStatic* view : pc_.peers().widgets.views) {
         view->ResetDrag();
         view->inertia().Stop();
     }
 }
 
 void PlaybackCommands::MarkViewsHolding() {
-    KestrelChildren& c = pc_.dlg().children();
+    const KestrelChildren& c = pc_.peers().widgets;
     const bool holds[2] = {player::HoldsMovie(pc_.PlayState(0)),
                            player::HoldsMovie(pc_.PlayState(1))};
     for (int camera = 0; camera < 2; ++camera) {
@@ -201,28 +211,28 @@ void PlaybackCommands::CloseMovies() {
     s.seekTarget = -1;
     s.endLatch = false;
     s.guardDisabled = false;
-    pc_.dlg().children().positionSlider->SetSliderEnabled(true);
+    pc_.peers().widgets.positionSlider->SetSliderEnabled(true);
     MarkViewsHolding();
 }
 
 void PlaybackCommands::SetEnlarge(bool on) {
-    CKestrelDlg& d = pc_.dlg();
-    for (CMovieStatic* view : d.children().views) {
+    const PlaybackPeers& d = pc_.peers();
+    for (CMovieStatic* view : d.widgets.views) {
         view->SetEnlarge(on);
         // Leaving the enlarge state returns each view to 1x, so no zoom stays
         // in the picture or in the view state a closing recording keeps.
-        if (!on && d.moment(view->camera()).zoom.load() != 1.0f) {
-            view->ApplyZoom(1.0f, ZoomResetCentre(view->size()), d.windowState().fullScreen);
+        if (!on && d.players.moment(view->camera()).zoom.load() != 1.0f) {
+            view->ApplyZoom(1.0f, ZoomResetCentre(view->size()), d.state.fullScreen);
         }
     }
     // The pad's navigation buttons have nothing to do while clicks zoom.
-    d.children().controller->SetButtonsVisible(!on);
+    d.widgets.controller->SetButtonsVisible(!on);
 }
 
 void PlaybackCommands::ExchangeViews(int camera) {
-    CKestrelDlg& d = pc_.dlg();
-    KestrelChildren& c = d.children();
-    WindowState& w = d.windowState();
+    const PlaybackPeers& d = pc_.peers();
+    const KestrelChildren& c = d.widgets;
+    WindowState& w = d.state;
     if (w.shownCamera == camera) {
         return;
     }
@@ -234,14 +244,14 @@ void PlaybackCommands::ExchangeViews(int camera) {
     parked->setParent(c.movieWindow.get());
     parked->setGeometry(0, 20, 640, 360);
     parked->show();
-    d.ApplyLayout();
-    c.controller->SetCamera(&d.cameraPort(camera), &d.moment(camera));
+    d.actions.ApplyLayout();
+    c.controller->SetCamera(&d.players.cameraPort(camera), &d.players.moment(camera));
     if (player::HoldsMovie(pc_.PlayState(camera))) {
         pc_.ops().ReapplyZoomPan(pc_.context(camera));
     }
     shown->show();
-    d.layouter().RefreshMapWindow();
-    c.movieWindow->setWindowTitle(d.ui().Text(old == 1 ? 165 : 164));
+    d.layouter.RefreshMapWindow();
+    c.movieWindow->setWindowTitle(d.ui.Text(old == 1 ? 165 : 164));
     pc_.state().seekTarget = -1;
 }
 
@@ -250,9 +260,9 @@ void PlaybackCommands::CameraSwitch() {
     if (afterWait_ || switchWait_.isActive()) {
         return; // the previous switch still waits for its picture
     }
-    CKestrelDlg& d = pc_.dlg();
+    const PlaybackPeers& d = pc_.peers();
     const player::PlayerOps& ops = pc_.ops();
-    const int old = d.windowState().shownCamera;
+    const int old = d.state.shownCamera;
     const player::PlayState state = pc_.PlayState(old);
     player::PlayerContext& oldCtx = pc_.context(old);
     const std::int64_t position = player::HoldsMovie(state) ? ops.GetPosition(oldCtx) : 0;
@@ -309,34 +319,34 @@ void PlaybackCommands::FinishCameraSwitch(int oldCamera) {
     if (pc_.PlayState(oldCamera) == player::PlayState::Playing) {
         pc_.ops().Pause(pc_.context(oldCamera));
     }
-    pc_.dlg().children().controller->EnableForDisplayMode(
-        pc_.dlg().children().views[static_cast<size_t>(pc_.activeCamera())]->displayMode());
+    pc_.peers().widgets.controller->EnableForDisplayMode(
+        pc_.peers().widgets.views[static_cast<size_t>(pc_.activeCamera())]->displayMode());
     RefreshButtons();
     pc_.transport().ApplyVolume(pc_.model().volume(), false);
 }
 
 void PlaybackCommands::DisplayModeSwitch() {
-    CKestrelDlg& d = pc_.dlg();
-    KestrelChildren& c = d.children();
-    const int mode = NextDisplayMode(c.controller->displayMode(), d.glAvailable());
+    const PlaybackPeers& d = pc_.peers();
+    const KestrelChildren& c = d.widgets;
+    const int mode = NextDisplayMode(c.controller->displayMode(), d.glAvailable);
     c.views[0]->SetPreferredDisplayMode(mode);
-    d.setUpdatesEnabled(false);
+    d.window.setUpdatesEnabled(false);
     // The view gives its context the mode and the aspect and draws a still
     // picture again; the layout then places it (the panorama is wider).
     c.views[0]->SetDisplayMode(mode);
-    d.ApplyLayout();
+    d.actions.ApplyLayout();
     const bool holds = player::HoldsMovie(pc_.PlayState(0));
-    if (holds && d.windowState().keepAspect) {
+    if (holds && d.state.keepAspect) {
         pc_.ops().SetKeepAspect(pc_.context(0), 1);
     }
     RefreshButtons();
-    d.layouter().RefreshMapWindow();
+    d.layouter.RefreshMapWindow();
     c.controller->EnableForDisplayMode(mode);
-    d.setUpdatesEnabled(true);
+    d.window.setUpdatesEnabled(true);
 }
 
 void PlaybackCommands::Flip(int camera) {
-    KestrelChildren& c = pc_.dlg().children();
+    const KestrelChildren& c = pc_.peers().widgets;
     CMovieStatic* view = c.views[static_cast<size_t>(camera)];
     player::PlayerContext& ctx = pc_.context(camera);
     int flipped = 0;
@@ -370,7 +380,7 @@ void PlaybackCommands::BrowseReset() {
     {
         std::lock_guard lock(pc_.ListLock());
         CloseMovies();
-        if (pc_.dlg().windowState().shownCamera != 0) {
+        if (pc_.peers().state.shownCamera != 0) {
             ExchangeViews(0);
         }
         pc_.model().SetCurrentIndex(-1);
@@ -388,8 +398,9 @@ void PlaybackCommands::BrowseLoaded(int kind) {
     PlaybackState& s = pc_.state();
     s.sourceKind = kind;
     SetJoinForm(kind);
-    pc_.dlg().layouter().RefreshMapWindow();
-    s.csvAvailable = kind == 1 && pc_.ListCount() > 0;
+    pc_.peers().layouter.RefreshMapWindow();
+    s.csvAvailable =
+        kind == static_cast<int>(playcore::SourceKind::Removable) && pc_.ListCount() > 0;
     RefreshButtons();
 }
 

@@ -1,18 +1,20 @@
 #include "playback/PlaybackCoordinator.h"
 
 #include "playback/RecordingListPort.h"
-#include "shell/CKestrelDlg.h"
+#include "shell/KestrelChildren.h"
+#include "shell/KestrelLayouter.h"
+#include "shell/PlayerRig.h"
 #include "skin/CSkinButton.h"
-#include "tools/FileToolFrame.h"
 
 #include <QApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrel {
 
-PlaybackCoordinator::PlaybackCoordinator(CKestrelDlg& dlg)
-    : d_(dlg), opening_(*this), transport_(*this), commands_(*this) {}
+PlaybackCoordinator::PlaybackCoordinator(PlaybackPeers peers)
+    : peers_(std::move(peers)), opening_(*this), transport_(*this), commands_(*this) {}
 
 PlaybackCoordinator::~PlaybackCoordinator() {
     opening_.JoinThreads();
@@ -20,15 +22,15 @@ PlaybackCoordinator::~PlaybackCoordinator() {
 }
 
 int PlaybackCoordinator::activeCamera() const {
-    return d_.windowState().shownCamera;
+    return peers_.state.shownCamera;
 }
 
 player::PlayerContext& PlaybackCoordinator::context(int camera) {
-    return d_.context(camera);
+    return peers_.players.context(camera);
 }
 
 const player::PlayerOps& PlaybackCoordinator::ops() const {
-    return d_.ops();
+    return peers_.players.ops();
 }
 
 player::PlayState PlaybackCoordinator::PlayState(int camera) {
@@ -45,7 +47,7 @@ int PlaybackCoordinator::ListCount() const {
 }
 
 void PlaybackCoordinator::DisableAllButtons() {
-    for (CSkinButton* b : d_.children().bottomButtons) {
+    for (CSkinButton* b : peers_.widgets.bottomButtons) {
         if (b != nullptr) {
             b->setEnabled(false);
         }
@@ -65,7 +67,7 @@ void PlaybackCoordinator::SetWaitState(bool on) {
 }
 
 void PlaybackCoordinator::OnRowSelected(int index, bool user) {
-    if (shutDown_ || list_ == nullptr || !IndexValid(index) || d_.tools().running()) {
+    if (shutDown_ || list_ == nullptr || !IndexValid(index) || peers_.toolRunning()) {
         return;
     }
     {
@@ -123,12 +125,6 @@ bool PlaybackCoordinator::OnMessage(const AppMessage& m) {
         return true;
     case UM_LIST_CLICK:
         OnRowSelected(static_cast<int>(m.lParam()), m.wParam() != 0);
-        return true;
-    case UM_PROGRESS:
-        d_.tools().OnProgress(m.wParam(), m.lParam());
-        return true;
-    case UM_TOOL_DONE:
-        d_.tools().OnToolDone();
         return true;
     default:
         return false;

@@ -1,6 +1,7 @@
 // Playback coordination of the main window: the opening sequence, the
 // transport and the commands that change what is shown, over the two player
-// contexts the main window owns. The main window routes its messages,
+// contexts the main window owns, driving only the windows and parts the
+// main window hands over in its peers. The main window routes its messages,
 // commands and the movie views' reports here; the parts share one
 // PlaybackState, reach the file manager through a RecordingListPort and tell
 // the graph, panel and map through the PlaybackModel, whose views they are.
@@ -9,6 +10,7 @@
 #include "playback/OpeningSequence.h"
 #include "playback/PlaybackCommands.h"
 #include "playback/PlaybackModel.h"
+#include "playback/PlaybackPeers.h"
 #include "playback/PlaybackState.h"
 #include "playback/Transport.h"
 #include "shell/AppMessage.h"
@@ -23,12 +25,11 @@
 
 namespace kestrel {
 
-class CKestrelDlg;
 class RecordingListPort;
 
 class PlaybackCoordinator {
 public:
-    explicit PlaybackCoordinator(CKestrelDlg& dlg);
+    explicit PlaybackCoordinator(PlaybackPeers peers);
     ~PlaybackCoordinator();
     PlaybackCoordinator(const PlaybackCoordinator&) = delete;
     PlaybackCoordinator& operator=(const PlaybackCoordinator&) = delete;
@@ -64,7 +65,7 @@ public:
     OpeningSequence& opening() { return opening_; }
     Transport& transport() { return transport_; }
     PlaybackCommands& commands() { return commands_; }
-    CKestrelDlg& dlg() { return d_; }
+    const PlaybackPeers& peers() const { return peers_; }
 
     // The camera the playback operations address (single mode: the one shown).
     int activeCamera() const;
@@ -87,7 +88,7 @@ public:
     void SetWaitState(bool on);
 
 private:
-    CKestrelDlg& d_;
+    const PlaybackPeers peers_;
     PlaybackModel model_; // what is playing; the windows are its views
     PlaybackState state_;
     RecordingListPort* list_ = nullptr;

@@ -1,5 +1,7 @@
 #include "playback/PlaybackRules.h"
 
+#include <player/DisplayMode.h>
+
 #include <algorithm>
 
 namespace kestrel {
@@ -48,26 +50,26 @@ std::int64_t CameraSwitchTarget(std::int64_t position, std::int64_t newFrameCoun
 
 int NextDisplayMode(int mode, bool glAvailable) {
     if (!glAvailable) {
-        return 2;
+        return player::ModeFullFrame;
     }
     switch (mode) {
-    case 1:
-        return 3;
-    case 2:
-        return 4;
-    case 3:
-        return 2;
+    case player::ModeSplit:
+        return player::ModeSphere;
+    case player::ModeFullFrame:
+        return player::ModePanorama;
+    case player::ModeSphere:
+        return player::ModeFullFrame;
     default:
-        return 1;
+        return player::ModeSplit;
     }
 }
 
 std::array<bool, kButtonCount> ComputeButtonStates(const ButtonInputs& in) {
     std::array<bool, kButtonCount> on{};
-    on[16] = in.csvAvailable;
+    on[BtnCsv] = in.csvAvailable;
     if (in.listCount <= 0) {
-        on[13] = true;
-        on[15] = true;
+        on[BtnBrowse] = true;
+        on[BtnSettings] = true;
         return on;
     }
     const bool single = in.listCount == 1;
@@ -77,33 +79,33 @@ std::array<bool, kButtonCount> ComputeButtonStates(const ButtonInputs& in) {
     case player::PlayState::Closed:
     case player::PlayState::Stopped:
     case player::PlayState::Paused:
-        on[0] = in.playState == player::PlayState::Paused;
-        on[1] = !single && !first;
-        on[2] = in.movieOpen;
-        on[3] = false;
-        on[4] = false;
-        on[5] = !single && !last;
+        on[BtnStart] = in.playState == player::PlayState::Paused;
+        on[BtnPrevious] = !single && !first;
+        on[BtnPlay] = in.movieOpen;
+        on[BtnSlow] = false;
+        on[BtnFast] = false;
+        on[BtnNext] = !single && !last;
         break;
     default:
-        on[0] = true;
-        on[1] = !(single || first);
-        on[2] = true;
-        on[3] = in.speedCode >= -1;
-        on[4] = in.speedCode < 4;
-        on[5] = !(single || last);
+        on[BtnStart] = true;
+        on[BtnPrevious] = !(single || first);
+        on[BtnPlay] = true;
+        on[BtnSlow] = in.speedCode >= -1;
+        on[BtnFast] = in.speedCode < 4;
+        on[BtnNext] = !(single || last);
         break;
     }
-    on[6] = in.movieOpen;
-    on[7] = in.glAvailable || in.joinForm;
-    on[8] = in.movieOpen;
-    on[9] = in.glAvailable && in.mainShown;
-    on[10] = in.glAvailable && in.mainValid && in.mainShown;
-    on[11] = in.rearValid && !in.mainShown;
-    on[12] = in.shownDisplayMode == 3 ? in.glAvailable : in.smallLayout;
-    on[13] = true;
-    on[14] = in.sourceKind != 3;
-    on[15] = true;
-    on[17] = in.mainValid && in.rearValid;
+    on[BtnStill] = in.movieOpen;
+    on[BtnJoin] = in.glAvailable || in.joinForm;
+    on[BtnEnlarge] = in.movieOpen;
+    on[BtnDisplayMode] = in.glAvailable && in.mainShown;
+    on[BtnFlip] = in.glAvailable && in.mainValid && in.mainShown;
+    on[BtnMirror] = in.rearValid && !in.mainShown;
+    on[BtnMap] = in.shownDisplayMode == player::ModeSphere ? in.glAvailable : in.smallLayout;
+    on[BtnBrowse] = true;
+    on[BtnDelete] = in.sourceKind != playcore::SourceKind::File;
+    on[BtnSettings] = true;
+    on[BtnCamera] = in.mainValid && in.rearValid;
     return on;
 }
 

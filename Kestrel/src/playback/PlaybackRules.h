@@ -3,6 +3,9 @@
 // switch target, the display-mode cycle and the button-state table.
 #pragma once
 
+#include "shell/MainLayout.h"
+
+#include <playcore/SourceKind.h>
 #include <player/PlayState.h>
 
 #include <QString>
@@ -50,13 +53,13 @@ struct ButtonInputs {
     bool rearValid = false;
     int shownDisplayMode = 0;
     bool smallLayout = true;
-    int sourceKind = 0; // 3: single files
+    playcore::SourceKind sourceKind = playcore::SourceKind::None;
     bool csvAvailable = false;
 };
 
-inline constexpr int kButtonCount = 18;
+inline constexpr int kButtonCount = kBottomButtonCount;
 
-// Enabled state of each bottom button (index 0..17).
+// Enabled state of each bottom button, indexed by `BottomButton`.
 std::array<bool, kButtonCount> ComputeButtonStates(const ButtonInputs& in);
 
 } // namespace kestrel

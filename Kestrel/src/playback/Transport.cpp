@@ -1,12 +1,16 @@
 #include "playback/Transport.h"
 
 #include "playback/PlaybackCoordinator.h"
+#include "playback/PlaybackPeers.h"
 #include "playback/PlaybackRules.h"
 #include "playback/RecordingListPort.h"
 #include "shell/CContainerDialog.h"
-#include "shell/CKestrelDlg.h"
+#include "shell/KestrelChildren.h"
+#include "shell/KestrelLayouter.h"
+#include "shell/PlayerRig.h"
 #include "skin/CSkinButton.h"
 #include "skin/CSkinSliderCtrl.h"
+#include "skin/UiResources.h"
 #include "views/CMovieStatic.h"
 
 #include <playcore/Settings.h>
@@ -45,7 +49,7 @@ Transport::Transport(PlaybackCoordinator& pc) : pc_(pc) {
     wakeTimer_.setSingleShot(true);
     wakeTimer_.setInterval(100);
     QObject::connect(&wakeTimer_, &QTimer::timeout, [this] {
-        pc_.dlg().update();
+        pc_.peers().window.update();
         for (int camera = 0; camera < 2; ++camera) {
             if (player::HoldsMovie(pc_.PlayState(camera))) {
                 pc_.ops().Repaint(pc_.context(camera));
@@ -162,7 +166,7 @@ void Transport::Previous() {
     ResetToNormalSpeed();
     pc_.ops().Stop(pc_.active());
     pc_.ops().SeekToFrame(pc_.active(), 0);
-    for (CMovieStatic* view : pc_.dlg().children().views) {
+    for (CMovieStatic* view : pc_.peers().widgets.views) {
         view->update();
     }
     PositionUpdate(0);
@@ -237,10 +241,10 @@ void Transport::MoveToNextFolder() {
     s.autoPlay = false;
     s.continuous = false;
     pc_.commands().SetEnlarge(false);
-    if (pc_.dlg().windowState().fullScreen) {
-        pc_.dlg().LeaveFullScreen();
+    if (pc_.peers().state.fullScreen) {
+        pc_.peers().actions.LeaveFullScreen();
     } else {
-        pc_.dlg().ApplyLayout();
+        pc_.peers().actions.ApplyLayout();
     }
     pc_.RefreshButtons();
 }
@@ -281,21 +285,21 @@ void Transport::OnFolderSelected() {
         s.endOfFolder = false;
         s.autoPlay = false;
         pc_.commands().SetEnlarge(false);
-        pc_.dlg().ApplyLayout();
+        pc_.peers().actions.ApplyLayout();
         pc_.RefreshButtons();
     }
 }
 
 void Transport::OnSourceGone() {
     PlaybackState& s = pc_.state();
-    CKestrelDlg& d = pc_.dlg();
+    const PlaybackPeers& d = pc_.peers();
     pc_.opening().Cancel();
     {
         std::lock_guard lock(pc_.ListLock());
         StopPlayback();
         ResetToNormalSpeed();
         pc_.commands().CloseMovies();
-        if (d.windowState().shownCamera != 0) {
+        if (d.state.shownCamera != 0) {
             pc_.commands().ExchangeViews(0);
         }
         pc_.model().SetCurrentIndex(-1);
@@ -308,16 +312,16 @@ void Transport::OnSourceGone() {
             pc_.list()->Clear();
         }
     }
-    if (d.children().mapWindow != nullptr) {
-        d.children().mapWindow->hide();
+    if (d.widgets.mapWindow != nullptr) {
+        d.widgets.mapWindow->hide();
     }
     SetPlayButton(false);
     for (int camera = 0; camera < 2; ++camera) {
-        d.moment(camera).zoom = 0.0f;
-        d.children().views[static_cast<size_t>(camera)]->SetZoomFactor(1.0f);
+        d.players.moment(camera).zoom = 0.0f;
+        d.widgets.views[static_cast<size_t>(camera)]->SetZoomFactor(1.0f);
     }
-    if (d.windowState().fullScreen) {
-        d.LeaveFullScreen();
+    if (d.state.fullScreen) {
+        d.actions.LeaveFullScreen();
     }
     pc_.model().SetFrameCount(0);
     ShowPosition(0);
@@ -327,7 +331,7 @@ void Transport::OnSourceGone() {
     const std::filesystem::path self = QCoreApplication::applicationFilePath().toStdString();
     std::error_code ec;
     if (!std::filesystem::exists(self, ec)) {
-        d.ShutDown();
+        d.actions.ShutDown();
         QCoreApplication::exit(0);
     }
 }
@@ -416,13 +420,13 @@ void Transport::ResetToNormalSpeed() {
 }
 
 void Transport::SetPlayButton(bool playing) {
-    CKestrelDlg& d = pc_.dlg();
-    CSkinButton* button = d.children().bottomButtons[2];
+    const PlaybackPeers& d = pc_.peers();
+    CSkinButton* button = d.widgets.bottomButtons[2];
     if (button == nullptr) {
         return;
     }
     button->SetImages(playing ? 147 : 148);
-    button->SetTexts(d.ui().Text(playing ? 11 : 12));
+    button->SetTexts(d.ui.Text(playing ? 11 : 12));
 }
 
 void Transport::UpdateSpeedLabel() {

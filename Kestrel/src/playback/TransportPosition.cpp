@@ -4,9 +4,12 @@
 #include "playback/Transport.h"
 
 #include "playback/PlaybackCoordinator.h"
+#include "playback/PlaybackPeers.h"
 #include "playback/PlaybackRules.h"
-#include "shell/CKestrelDlg.h"
+#include "shell/KestrelChildren.h"
+#include "shell/KestrelLayouter.h"
 #include "skin/CSkinSliderCtrl.h"
+#include "skin/UiResources.h"
 
 #include <playcore/Settings.h>
 
@@ -24,7 +27,7 @@ void Transport::SliderPress(int sliderId, int position) {
     if (s.waitState || sliderId != kPositionSliderId || !s.movieLoaded) {
         return;
     }
-    CSkinSliderCtrl* slider = pc_.dlg().children().positionSlider;
+    CSkinSliderCtrl* slider = pc_.peers().widgets.positionSlider;
     pc_.ops().SetVolume(pc_.active(), 0);
     s.sliderMemory = pc_.PlayState(pc_.activeCamera());
     if (s.sliderMemory != player::PlayState::Paused) {
@@ -95,7 +98,7 @@ void Transport::ApplyVolume(int volume, bool save) {
     PlaybackModel& model = pc_.model();
     model.SetVolume(volume);
     if (save) {
-        pc_.dlg().ui().settings().WriteNumber(playcore::settings::kDisplay,
+        pc_.peers().ui.settings().WriteNumber(playcore::settings::kDisplay,
                                               playcore::settings::kVolume, model.volume());
     }
     const int active = pc_.activeCamera();
@@ -147,7 +150,7 @@ void Transport::OnPositionTimer() {
         AnnouncePlayState(state);
         return;
     }
-    KestrelChildren& c = pc_.dlg().children();
+    const KestrelChildren& c = pc_.peers().widgets;
     if (NearEndGuard()) {
         if (!s.guardDisabled) {
             s.guardDisabled = true;
@@ -186,23 +189,20 @@ void Transport::PositionUpdate(std::int64_t frame) {
     position.frame = f;
     position.frameCount = frameCount;
     position.parking = s.parkingKind;
-    position.fullScreen = pc_.dlg().windowState().fullScreen;
+    position.fullScreen = pc_.peers().state.fullScreen;
     s.seekTarget = f;
     lastFrame_ = f;
-    {
-        // Both contexts' locks, main first, as every path takes them.
-        std::lock_guard main(pc_.context(0).lock);
-        std::lock_guard rear(pc_.context(1).lock);
-        if (s.trackHolder >= 0) {
-            const playcore::SensorTrack& track = pc_.context(s.trackHolder).sensor.inUse();
-            if (track.loaded()) {
-                position.accel = track.SampleForFrame(static_cast<std::int32_t>(f));
-                if (position.accel != nullptr) {
-                    position.gps = track.LinkedGps(*position.accel);
-                }
-            }
-        }
+    // The samples point into the track in use, which the displays read only
+    // while the player holds it for them.
+    const auto feed = [&](const playcore::AccelSample* accel, const playcore::GpsSample* gps) {
+        position.accel = accel;
+        position.gps = gps;
         pc_.model().ShowPosition(position);
+    };
+    if (s.trackHolder >= 0) {
+        pc_.ops().ReadSensorAtFrame(pc_.context(s.trackHolder), static_cast<std::int32_t>(f), feed);
+    } else {
+        feed(nullptr, nullptr);
     }
 }
 
@@ -210,7 +210,7 @@ void Transport::ShowPosition(std::int64_t frame) {
     PlaybackPosition position;
     position.frame = frame;
     position.frameCount = pc_.model().frameCount();
-    position.fullScreen = pc_.dlg().windowState().fullScreen;
+    position.fullScreen = pc_.peers().state.fullScreen;
     lastFrame_ = frame;
     pc_.model().ShowPosition(position);
 }

@@ -167,7 +167,7 @@ int CKestrelApp::Run(const QStringList& arguments) {
     }
     if (nothingToOpen) {
         QObject::connect(
-            &dialog, &CKestrelDlg::startedUp, &dialog, [&dialog] { ReportNothingToOpen(dialog); },
+            &dialog, &CKestrelDlg::startedUp, &dialog, [&dialog] { dialog.ReportNothingToOpen(); },
             Qt::SingleShotConnection);
     }
     if (finished) {

@@ -34,7 +34,6 @@
 #include "views/PlayerCamera.h"
 
 #include <playcore/RemovableDrives.h>
-#include <playcore/SensorSlot.h>
 #include <playcore/Settings.h>
 #include <player/CPlayer.h>
 #include <player/CVideoWindow.h>
@@ -66,7 +65,9 @@ QIcon ApplicationIcon() {
 CKestrelDlg::CKestrelDlg(StartupPrompts& prompts)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts),
       layouter_(*this, ui_, children_, state_),
-      playback_(std::make_unique<PlaybackCoordinator>(*this)),
+      playback_(std::make_unique<PlaybackCoordinator>(PlaybackPeers{
+          *this, *this, ui_, prompts_, state_, layouter_, children_, players_, glAvailable_,
+          [this] { return tools_->running(); }, [this] { tools_->EndTool(); }})),
       tools_(std::make_unique<FileToolFrame>(*this, children_, state_, layouter_, ui_, prompts_,
                                              *playback_)) {
     resize(kMainWindowSize);
@@ -107,8 +108,11 @@ bool CKestrelDlg::Initialise() {
                                                           const std::string& name) {
         TrackExportCommand(this, ui_, prompts_).Run(source, name);
     };
-    AcceptDroppedSources(*this); // folders and recordings dropped on the window open
-    InstallKeyboardShortcuts(*this);
+    AcceptDroppedSources(PointedPeers()); // folders and recordings dropped on the window open
+    InstallKeyboardShortcuts(KeyboardPeers{*this, children_.bottomButtons,
+                                           [this](int command) { OnCommand(command); },
+                                           [this] { OnViewDoubleClick(state_.shownCamera); },
+                                           *playback_, [this] { return tools_->running(); }});
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
     // Playback opens recordings from the file manager's list; a row the
     // list reports (a click, a key) is opened there.
@@ -168,7 +172,7 @@ bool CKestrelDlg::Initialise() {
     if (!startup_.settingsFileExisted) {
         startup_.settingsFileExisted = true;
         const int choice = prompts_.SelectProduct(this, ui_);
-        if (choice == 1 || choice == 2) {
+        if (choice == ProductTR80A || choice == ProductTR80B) {
             startup_.modelSelect = choice;
             session.WriteNumber(playcore::settings::kDisplay, playcore::settings::kModelSelect,
                                 choice);
@@ -230,9 +234,9 @@ void CKestrelDlg::InitMap() {
     mapFeed_->SetFileFacts(&children_.filer->fileFacts());
     map_->SetSources([this] { return mapFeed_->folderGps().Samples(); },
                      [this](std::vector<playcore::GpsSample>* out) {
-                         return playcore::CopyGpsListInUse(players_.context(0).sensor,
-                                                           players_.context(1).sensor,
-                                                           cameraPort(0).HoldsMovie(), out);
+                         // The active camera's: the main one when it holds a movie.
+                         const int camera = cameraPort(0).HoldsMovie() ? 0 : 1;
+                         return players_.ops().CopyGpsTrack(players_.context(camera), out);
                      });
     // The host sits where the logo panel does; the wrap decides which of the
     // two is on top. The page loads when the map window is first shown.
@@ -338,6 +342,25 @@ void CKestrelDlg::ShutDown() {
 
 void CKestrelDlg::ApplyVolume(int volume) {
     playback_->transport().ApplyVolume(volume);
+}
+
+PointedSourcePeers CKestrelDlg::PointedPeers() {
+    return PointedSourcePeers{*this,
+                              ui_,
+                              prompts_,
+                              *children_.filer,
+                              playback_->commands(),
+                              *children_.bottomButtons[static_cast<size_t>(BtnBrowse)],
+                              [this] { RefreshButtonStates(); },
+                              [this] { return tools_->running(); }};
+}
+
+void CKestrelDlg::OpenPointedSource(const playcore::StartupSource& source) {
+    kestrel::OpenPointedSource(PointedPeers(), source);
+}
+
+void CKestrelDlg::ReportNothingToOpen() {
+    kestrel::ReportNothingToOpen(*this, ui_, prompts_);
 }
 
 bool CKestrelDlg::movieLoaded() const {
@@ -490,6 +513,15 @@ bool CKestrelDlg::event(QEvent* e) {
     if (const AppMessage* m = AsAppMessage(e)) {
         if (m->id() == UM_DEFERRED_START) {
             DeferredStart();
+            return true;
+        }
+        // The running tool's progress and end go to the tool frame.
+        if (m->id() == UM_PROGRESS) {
+            tools_->OnProgress(m->wParam(), m->lParam());
+            return true;
+        }
+        if (m->id() == UM_TOOL_DONE) {
+            tools_->OnToolDone();
             return true;
         }
         if ((commands_ && (commands_->OnMessage(*m) || fileTools_->OnMessage(*m))) ||

@@ -7,7 +7,9 @@
 // KestrelChildren and the commands and messages in KestrelCommands.
 #pragma once
 
+#include "files/PointedSource.h"
 #include "net/CInetConnectionAsync.h"
+#include "playback/PlaybackPeers.h"
 #include "shell/DisplayWakeWatcher.h"
 #include "shell/KestrelChildren.h"
 #include "shell/KestrelCommands.h"
@@ -49,7 +51,10 @@ struct KestrelStartup {
     playcore::StartupSource source;
 };
 
-class CKestrelDlg : public QWidget, public MovieViewOwner, public MainWindowActions {
+class CKestrelDlg : public QWidget,
+                    public MovieViewOwner,
+                    public MainWindowActions,
+                    public PlaybackWindow {
     Q_OBJECT
 public:
     explicit CKestrelDlg(StartupPrompts& prompts);
@@ -70,7 +75,7 @@ public:
     }
 
     // Layout functions (commands 20 and the full-screen routine use them).
-    void ApplyLayout();
+    void ApplyLayout() override;
     void CycleLayout() override;
     void EnterFullScreen() override;
     void LeaveFullScreen() override;
@@ -87,7 +92,6 @@ public:
     const UiResources& ui() const { return ui_; }
     KestrelChildren& children() { return children_; }
     WindowState& windowState() { return state_; }
-    KestrelLayouter& layouter() { return layouter_; }
     const KestrelStartup& startup() const { return startup_; }
     bool glAvailable() const { return glAvailable_; }
     bool started() const { return state_.started; }
@@ -95,15 +99,13 @@ public:
     // The graph, the panel and the event list as playback feeds them; null
     // before the child windows exist.
     SensorDisplays* sensorDisplays() const { return sensorDisplays_.get(); }
-    StartupPrompts& prompts() { return prompts_; }
-    CInetConnectionAsync& inet() { return inet_; }
+    // The map window's host (its page's status is what the window tests read).
+    CGoogleMapDlgWrap* map() const { return map_.get(); }
     // Reports the screen waking up (timer 107 then draws everything again).
     DisplayWakeWatcher& displayWake() { return displayWake_; }
     // The update notice window, once a notice has been shown (else null).
     CUpdateDialog* updateDialog() const { return updateDialog_; }
-    // The map page (through its wrap) and what is fed to it; null before
-    // Initialise().
-    CGoogleMapDlgWrap* map() const { return map_.get(); }
+    // What is fed to the map page; null before Initialise().
     MapFeeder* mapFeed() const { return mapFeed_.get(); }
     bool movieLoaded() const;
     bool waitState() const;
@@ -118,6 +120,10 @@ public:
     // The file manager's list, which playback opens recordings from.
     void SetRecordingList(RecordingListPort* list);
     void ShutDown() override;
+    // Opens a source the user pointed at, as a drop on the window does.
+    void OpenPointedSource(const playcore::StartupSource& source);
+    // The message box telling that nothing pointed at could be opened.
+    void ReportNothingToOpen();
     void RefreshButtonStates() override;
     void ApplyVolume(int volume);
 
@@ -153,6 +159,7 @@ private:
     void RepaintAfterWake();
     void InitPlayerContexts();
     void InitMap();
+    PointedSourcePeers PointedPeers();
 
     StartupPrompts& prompts_;
     std::optional<playcore::StartupSource> pointedSource_;

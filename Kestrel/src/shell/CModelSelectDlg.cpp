@@ -48,15 +48,15 @@ CModelSelectDlg::CModelSelectDlg(QWidget* parent, const UiResources& ui) : CSkin
 
     const int f = kDialogFrame;
     const QSize size(215 - f, 32);
-    ok_ = new LabelButton(this, 1, size, QStringLiteral("TR80A"));
+    ok_ = new LabelButton(this, ProductTR80A, size, QStringLiteral("TR80A"));
     ok_->setFont(ui.Font(10));
     ok_->move(90, 78);
     RouteCommand(ok_);
-    cancel_ = new LabelButton(this, 2, size, QStringLiteral("TR80B"));
+    cancel_ = new LabelButton(this, ProductTR80B, size, QStringLiteral("TR80B"));
     cancel_->setFont(ui.Font(10));
     cancel_->move(335 - f, 78);
     RouteCommand(cancel_);
-    CreateCloseButton(2);
+    CreateCloseButton(ProductTR80B);
 
     QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen != nullptr) {
@@ -65,7 +65,7 @@ CModelSelectDlg::CModelSelectDlg(QWidget* parent, const UiResources& ui) : CSkin
 }
 
 void CModelSelectDlg::OnCommand(int commandId) {
-    done(commandId == 1 ? 1 : 2);
+    done(commandId == ProductTR80A ? ProductTR80A : ProductTR80B);
 }
 
 } // namespace kestrel

@@ -1,7 +1,9 @@
-// The first-run product selection: two buttons "TR80A" (result 1) and "TR80B"
-// (result 2, also for Escape and the close button).
+// The first-run product selection: two buttons "TR80A" and "TR80B" (the
+// latter also for Escape and the close button); the button's command id is
+// the dialog's result.
 #pragma once
 
+#include "shell/StartupPrompts.h"
 #include "skin/CSkinDialog.h"
 
 namespace kestrel {
@@ -16,7 +18,7 @@ public:
     CSkinButton* okButton() const { return ok_; }
     CSkinButton* cancelButton() const { return cancel_; }
 
-    void reject() override { done(2); }
+    void reject() override { done(ProductTR80B); }
 
 protected:
     void OnCommand(int commandId) override;

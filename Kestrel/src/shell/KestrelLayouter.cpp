@@ -110,13 +110,14 @@ void KestrelLayouter::ApplyWindowed() {
     PlaceShownView(g.view, true);
     Place(c_.positionSlider, g.positionSlider);
     Place(c_.info, g.infoPanel);
-    c_.infoDlg->SetLayout(static_cast<int>(s_.layout), false);
+    c_.infoDlg->SetLayout(s_.layout, false);
     Place(c_.controller, g.controller);
     c_.controller->SetButtonsVisible(true);
     Place(c_.graph, g.graph);
     if (c_.filer != nullptr) {
         // Side by side in the wide column, tree above list in the narrow one.
-        c_.filer->LayOut(s_.layout == Layout::Medium ? 1 : 0);
+        c_.filer->LayOut(s_.layout == Layout::Medium ? FilerLayout::Stacked
+                                                     : FilerLayout::SideBySide);
     }
     Place(c_.fileManager, g.fileManager);
     for (size_t i = 0; i < c_.bottomButtons.size(); ++i) {
@@ -139,7 +140,7 @@ void KestrelLayouter::EnterFullScreen() {
         return;
     }
     s_.fullScreen = true;
-    c_.infoDlg->SetLayout(static_cast<int>(s_.layout), true);
+    c_.infoDlg->SetLayout(s_.layout, true);
     for (QWidget* w : std::initializer_list<QWidget*>{c_.graph, c_.positionSlider, c_.volumeSlider,
                                                       c_.info, c_.fileManager, c_.controller}) {
         w->hide();

@@ -2,15 +2,12 @@
 
 #include "playback/PlaybackCoordinator.h"
 #include "playback/Transport.h"
-#include "shell/CKestrelDlg.h"
-#include "shell/KestrelChildren.h"
-#include "shell/KestrelLayouter.h"
-#include "shell/MainLayout.h"
 #include "skin/CSkinButton.h"
 
 #include <QKeySequence>
 #include <QShortcut>
 #include <cmath>
+#include <memory>
 
 namespace kestrel {
 
@@ -26,29 +23,29 @@ struct ButtonKey {
     QKeySequence alternative; // e.g. the keypad's key; may be empty
 };
 
-QShortcut* AddKey(CKestrelDlg& dlg, const QKeySequence& key, std::function<void()> action) {
-    auto* shortcut = new QShortcut(key, &dlg);
+QShortcut* AddKey(QWidget& window, const QKeySequence& key, std::function<void()> action) {
+    auto* shortcut = new QShortcut(key, &window);
     shortcut->setContext(Qt::WindowShortcut);
     shortcut->setAutoRepeat(true);
-    QObject::connect(shortcut, &QShortcut::activated, &dlg, std::move(action));
+    QObject::connect(shortcut, &QShortcut::activated, &window, std::move(action));
     return shortcut;
 }
 
 // The button's command, as a click sends it: only while the button may be
 // pressed.
-void PressButton(CKestrelDlg& dlg, int button) {
-    CSkinButton* b = dlg.children().bottomButtons[static_cast<size_t>(button)];
+void PressButton(const KeyboardPeers& k, int button) {
+    CSkinButton* b = k.buttons[static_cast<size_t>(button)];
     if (b != nullptr && b->isEnabled()) {
-        dlg.OnCommand(b->commandId());
+        k.command(b->commandId());
     }
 }
 
 // Left and Right: the frame seek the map's marker clicks use, from where
 // the active camera is; nothing while a recording opens, none is loaded, the
 // movie stands stopped, or (playing) the near-end guard holds.
-void StepKey(CKestrelDlg& dlg, bool forward) {
-    PlaybackCoordinator& pc = dlg.playback();
-    if (!dlg.movieLoaded() || dlg.waitState() || dlg.toolRunning()) {
+void StepKey(const KeyboardPeers& k, bool forward) {
+    PlaybackCoordinator& pc = k.playback;
+    if (!pc.state().movieLoaded || pc.state().waitState || k.toolRunning()) {
         return;
     }
     const player::PlayState state = pc.PlayState(pc.activeCamera());
@@ -74,7 +71,11 @@ std::int64_t KeyStepTarget(std::int64_t position, bool forward, bool playing, fl
     return target < 0 ? 0 : target;
 }
 
-void InstallKeyboardShortcuts(CKestrelDlg& dlg) {
+void InstallKeyboardShortcuts(const KeyboardPeers& peers) {
+    // The shortcuts keep their own copy: the window owns them and outlives
+    // them.
+    const auto k = std::make_shared<const KeyboardPeers>(peers);
+    QWidget& window = k->window;
     const ButtonKey buttons[] = {
         {BtnPlay, QKeySequence(Qt::Key_Space), {}},
         {BtnStart, QKeySequence(Qt::Key_Home), {}},
@@ -85,19 +86,17 @@ void InstallKeyboardShortcuts(CKestrelDlg& dlg) {
     };
     for (const ButtonKey& b : buttons) {
         const int button = b.button;
-        AddKey(dlg, b.key, [&dlg, button] { PressButton(dlg, button); });
+        AddKey(window, b.key, [k, button] { PressButton(*k, button); });
         if (!b.alternative.isEmpty()) {
-            AddKey(dlg, b.alternative, [&dlg, button] { PressButton(dlg, button); });
+            AddKey(window, b.alternative, [k, button] { PressButton(*k, button); });
         }
-        dlg.children().bottomButtons[static_cast<size_t>(button)]->SetKeyName(
+        k->buttons[static_cast<size_t>(button)]->SetKeyName(
             b.key.toString(QKeySequence::NativeText));
     }
-    AddKey(dlg, QKeySequence(Qt::Key_Left), [&dlg] { StepKey(dlg, false); });
-    AddKey(dlg, QKeySequence(Qt::Key_Right), [&dlg] { StepKey(dlg, true); });
+    AddKey(window, QKeySequence(Qt::Key_Left), [k] { StepKey(*k, false); });
+    AddKey(window, QKeySequence(Qt::Key_Right), [k] { StepKey(*k, true); });
     // Full screen as the double click on the shown view enters and leaves it.
-    AddKey(dlg, QKeySequence(Qt::Key_F11), [&dlg] {
-        dlg.OnViewDoubleClick(dlg.windowState().shownCamera);
-    })->setAutoRepeat(false);
+    AddKey(window, QKeySequence(Qt::Key_F11), [k] { k->toggleFullScreen(); })->setAutoRepeat(false);
     // Escape is no shortcut: one would take the key from the map window too
     // (a tool window counts as part of the main window's), which closes on
     // Escape. The main window leaves full screen on it (keyPressEvent).

@@ -11,11 +11,18 @@
 // children has the focus.
 #pragma once
 
+#include "shell/MainLayout.h"
+
+#include <array>
 #include <cstdint>
+#include <functional>
+
+class QWidget;
 
 namespace kestrel {
 
-class CKestrelDlg;
+class CSkinButton;
+class PlaybackCoordinator;
 
 // The jump of Left and Right while playing.
 inline constexpr int kKeyJumpMs = 5000;
@@ -25,7 +32,17 @@ inline constexpr int kKeyJumpMs = 5000;
 // playing; never before frame 0.
 std::int64_t KeyStepTarget(std::int64_t position, bool forward, bool playing, float framePeriodMs);
 
+// What the keys drive, handed over by the main window.
+struct KeyboardPeers {
+    QWidget& window; // owns the keys; they act while it is active
+    std::array<CSkinButton*, kBottomButtonCount> buttons; // their commands and key names
+    std::function<void(int commandId)> command;           // the window's command routing
+    std::function<void()> toggleFullScreen;               // as a double click on the shown view
+    PlaybackCoordinator& playback;
+    std::function<bool()> toolRunning;
+};
+
 // Installs the keys on the main window (once, after its children exist).
-void InstallKeyboardShortcuts(CKestrelDlg& dlg);
+void InstallKeyboardShortcuts(const KeyboardPeers& peers);
 
 } // namespace kestrel

@@ -10,12 +10,15 @@ class QWidget;
 
 namespace kestrel {
 
+// The product selection's results, stored as the settings' model selection.
+enum ProductChoice : int { ProductTR80A = 1, ProductTR80B = 2 };
+
 class UiResources;
 
 class StartupPrompts {
 public:
     virtual ~StartupPrompts() = default;
-    // 1 (TR80A) or 2 (TR80B); 0 when the dialog could not be shown.
+    // A `ProductChoice`; 0 when the dialog could not be shown.
     virtual int SelectProduct(QWidget* parent, const UiResources& ui) = 0;
     virtual int ShowMessage(QWidget* parent, const UiResources& ui, const QString& text,
                             const QString& caption, int type) = 0;

@@ -10,15 +10,15 @@ namespace kestrel {
 
 int SkinButtonImageIndex(bool grayed, bool enabled, bool down, bool hover, bool held) {
     if (grayed) {
-        return 1;
+        return ImageHover;
     }
     if (!enabled) {
-        return 3;
+        return ImageDisabled;
     }
     if (down || held) {
-        return 2;
+        return ImageDown;
     }
-    return hover ? 1 : 0;
+    return hover ? ImageHover : ImageNormal;
 }
 
 CSkinButton::CSkinButton(QWidget* parent, int commandId, QSize size, int bitmap)

@@ -11,6 +11,9 @@
 
 namespace kestrel {
 
+// The images of a button's strip.
+enum SkinImage : int { ImageNormal = 0, ImageHover = 1, ImageDown = 2, ImageDisabled = 3 };
+
 // The image of the strip to draw for a state.
 int SkinButtonImageIndex(bool grayed, bool enabled, bool down, bool hover, bool held);
 

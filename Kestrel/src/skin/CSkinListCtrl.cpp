@@ -21,8 +21,8 @@ void CSkinListCtrl::SetItemState(int row, int state) {
         return;
     }
     it->setData(0, kStateRole, state);
-    if (state >= 1 && state <= 4) {
-        it->setIcon(0, QIcon(strip_.copy(12 * (state - 1), 0, 12, 12)));
+    if (state >= RowUnticked && state <= RowDisabled) {
+        it->setIcon(0, QIcon(strip_.copy(12 * (state - RowUnticked), 0, 12, 12)));
     } else {
         it->setIcon(0, QIcon());
     }
@@ -30,16 +30,16 @@ void CSkinListCtrl::SetItemState(int row, int state) {
 
 int CSkinListCtrl::ItemState(int row) const {
     const QTreeWidgetItem* it = topLevelItem(row);
-    return it == nullptr ? 0 : it->data(0, kStateRole).toInt();
+    return it == nullptr ? RowNoImage : it->data(0, kStateRole).toInt();
 }
 
 void CSkinListCtrl::TrackHot(int row) {
-    if (hot_ >= 0 && hot_ != row && ItemState(hot_) == 2) {
-        SetItemState(hot_, 1);
+    if (hot_ >= 0 && hot_ != row && ItemState(hot_) == RowHot) {
+        SetItemState(hot_, RowUnticked);
     }
     hot_ = row;
-    if (row >= 0 && ItemState(row) == 1) {
-        SetItemState(row, 2);
+    if (row >= 0 && ItemState(row) == RowUnticked) {
+        SetItemState(row, RowHot);
     }
 }
 

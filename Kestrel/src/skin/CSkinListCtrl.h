@@ -14,6 +14,14 @@ class CSkinListCtrl : public QTreeWidget {
 public:
     // Hit flags of a click, as the owner receives them.
     enum HitFlags : int { HitOnLabel = 0x4, HitOnStateIcon = 0x8 };
+    // A row's state image: none, or the check strip's image state - 1.
+    enum RowState : int {
+        RowNoImage = 0,
+        RowUnticked = 1,
+        RowHot = 2,
+        RowTicked = 3,
+        RowDisabled = 4
+    };
     static constexpr int kStateRole = Qt::UserRole + 0x6A5;
 
     explicit CSkinListCtrl(QWidget* parent);

@@ -12,10 +12,10 @@ CSkinTextButton::CSkinTextButton(QWidget* parent, int commandId, const QString& 
 void CSkinTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int index = CurrentImageIndex();
-    QColor face = index == 2   ? QColor(30, 90, 210)
-                  : index == 1 ? QColor(90, 120, 170)
-                               : QColor(70, 76, 88);
-    if (index == 3) {
+    QColor face = index == ImageDown    ? QColor(30, 90, 210)
+                  : index == ImageHover ? QColor(90, 120, 170)
+                                        : QColor(70, 76, 88);
+    if (index == ImageDisabled) {
         face = QColor(160, 160, 160);
     }
     p.setRenderHint(QPainter::Antialiasing);

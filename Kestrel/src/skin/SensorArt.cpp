@@ -127,12 +127,12 @@ QImage SensorArt::Placeholder(QSize size) {
     return image;
 }
 
-QImage SensorArt::ResolutionIcon(int code, int layout) {
+QImage SensorArt::ResolutionIcon(int code, bool large) {
     static const char* const labels[6] = {"SD", "480", "720", "960", "1080", "4K"};
     if (code < 1 || code > 6) {
         return {};
     }
-    const QSize size = layout == 1 ? QSize(48, 22) : QSize(40, 18);
+    const QSize size = large ? QSize(48, 22) : QSize(40, 18);
     return Badge(size, QColor(30, 70, 140), QColor(230, 240, 255),
                  QString::fromLatin1(labels[code - 1]));
 }

@@ -33,9 +33,9 @@ public:
     static QImage PanelBackground(QSize size);
     // The frame behind a missing value (acceleration, date or speed).
     static QImage Placeholder(QSize size);
-    // The icon of an icon code 1..6 (the rear camera's resolution); layout 1
-    // draws them a little larger. Null for other codes.
-    static QImage ResolutionIcon(int code, int layout);
+    // The icon of an icon code 1..6 (the rear camera's resolution), a little
+    // larger in the large panel. Null for other codes.
+    static QImage ResolutionIcon(int code, bool large);
     // The status-letter icon: the alternate one for 'R' / 'r'.
     static QImage StatusIcon(bool alternate);
     static QImage GpsIcon();

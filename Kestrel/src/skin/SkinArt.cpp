@@ -306,9 +306,10 @@ QPixmap SkinArt::CheckStrip() {
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 4; ++i) {
         const QRectF box(12 * i + 0.5, 0.5, 11, 11);
-        const bool hover = i == 1;
-        const bool checked = i == 2;
-        const bool disabled = i == 3;
+        const State s = static_cast<State>(i);
+        const bool hover = s == State::Hover;
+        const bool checked = s == State::Pressed;
+        const bool disabled = s == State::Disabled;
         p.setPen(QPen(disabled ? QColor(160, 160, 160) : QColor(40, 70, 150), 1));
         p.setBrush(disabled ? QColor(230, 230, 230) : (hover ? QColor(220, 232, 255) : Qt::white));
         p.drawRect(box);

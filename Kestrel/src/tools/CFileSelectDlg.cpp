@@ -186,7 +186,8 @@ void CFileSelectDlg::ShowRows() {
 
 void CFileSelectDlg::RefreshTicksAndTotals() {
     for (int row = 0; row < selection_.rowCount(); ++row) {
-        list_->SetItemState(row, selection_.Ticked(row) ? 3 : 1);
+        list_->SetItemState(row, selection_.Ticked(row) ? CSkinListCtrl::RowTicked
+                                                        : CSkinListCtrl::RowUnticked);
     }
     if (selection_.lastClicked() >= 0 && selection_.lastClicked() < selection_.rowCount()) {
         list_->setCurrentItem(list_->topLevelItem(selection_.lastClicked()));

@@ -17,14 +17,14 @@ void ToolFailure::Set(int text, std::string reason) {
 }
 
 void ToolFailure::Show(const FileToolPeers& peers) {
-    int text = 0;
+    int text = kNoFailureText;
     std::string reason;
     {
         std::lock_guard<std::mutex> lock(lock_);
         std::swap(text, text_);
         reason.swap(reason_);
     }
-    if (text != 0) {
+    if (text != kNoFailureText) {
         ShowToolFailure(peers, text, reason);
     }
 }

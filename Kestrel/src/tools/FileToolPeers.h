@@ -41,6 +41,10 @@ struct FileToolPeers {
     bool hardwareDecode;       // DECODE/HW as read at start-up
 };
 
+// The text id of "no failure text": the failure has already been shown or
+// needs none.
+inline constexpr int kNoFailureText = 0;
+
 // A worker's failure: the text id and the system's reason, set on the worker
 // and shown on the user-interface thread once the tool has ended.
 class ToolFailure {
@@ -51,7 +55,7 @@ public:
 
 private:
     std::mutex lock_;
-    int text_ = 0;
+    int text_ = kNoFailureText;
     std::string reason_;
 };
 

@@ -111,7 +111,7 @@ bool JoinCommand::Start() {
         pc.list()->Update(d.listIndex, [](playcore::RecordingDescriptor& e) { e.marked = 1; });
     }
     auto fail = [&](int text, const std::string& reason = {}) {
-        if (text != 0) {
+        if (text != kNoFailureText) {
             ShowToolFailure(p_, text, reason);
         }
         ClearMarks(pc, chosen);
@@ -148,7 +148,7 @@ bool JoinCommand::Start() {
     if (exists) {
         if (p_.prompts.ShowMessage(&p_.owner, ui, ui.Text(kTextJoinedExists), ui.Text(kTextConfirm),
                                    MB_OKCANCEL) != IDOK) {
-            return fail(0);
+            return fail(kNoFailureText);
         }
         confirmed = true;
     }
@@ -163,11 +163,11 @@ bool JoinCommand::Start() {
         if (PathExists(conversion.outputPath) && !confirmed &&
             p_.prompts.ShowMessage(&p_.owner, ui, ui.Text(kTextConvertedExists),
                                    ui.Text(kTextConfirm), MB_OKCANCEL) != IDOK) {
-            return fail(0);
+            return fail(kNoFailureText);
         }
         CConvertDlg masks(&p_.owner, ui, first.mainPath);
         if (masks.RunModal() != 1) {
-            return fail(0);
+            return fail(kNoFailureText);
         }
         conversion.mainPath = out.mainOut;
         conversion.regions = masks.regions();

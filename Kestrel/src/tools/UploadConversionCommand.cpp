@@ -78,7 +78,7 @@ bool UploadConversionCommand::Start() {
         return giveUp(false);
     }
     pc.transport().StopPlayback();
-    pc.context(1).sensor.Preload(""); // drop the rear camera's preloaded track
+    pc.ops().DropPreloadedSensorTrack(pc.context(1)); // the rear camera's preloaded track
     stopped = true;
 
     CConvertDlg dialog(&p_.owner, ui, recording->mainPath);

@@ -7,6 +7,8 @@
 #include "views/CameraPort.h"
 #include "views/PadPlacement.h"
 
+#include <player/DisplayMode.h>
+
 #include <QPainter>
 
 namespace kestrel {
@@ -65,7 +67,7 @@ void CControllerDlg::EnableForDisplayMode(int mode) {
     for (CSkinButton* b : buttons_) {
         b->setEnabled(PadButtonEnabled(b->commandId(), mode));
     }
-    if (mode != 3 && mode != 4) {
+    if (mode != player::ModeSphere && mode != player::ModePanorama) {
         worker_.SetHeld(0);
     }
     update();

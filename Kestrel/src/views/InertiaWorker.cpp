@@ -2,6 +2,8 @@
 
 #include "views/CameraPort.h"
 
+#include <player/DisplayMode.h>
+
 #include <chrono>
 #include <cstdlib>
 
@@ -19,7 +21,7 @@ bool InertiaStep(player::CMoment& m, int displayMode) {
     }
     m.accumX += m.velocityX;
     m.accumY += m.velocityY;
-    if (displayMode == 4) {
+    if (displayMode == player::ModePanorama) {
         m.velocityY = 0;
         m.accumY = 0;
         m.accumX = m.accumX / 2;

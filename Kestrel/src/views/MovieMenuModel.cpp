@@ -1,5 +1,7 @@
 #include "views/MovieMenuModel.h"
 
+#include <player/DisplayMode.h>
+
 namespace kestrel {
 
 namespace {
@@ -19,7 +21,7 @@ void AddViewItems(std::vector<MovieMenuItem>& items, const MovieMenuState& s) {
     items.push_back(Item(CmdDisplayMode, 152, onMain));
     items.push_back(Item(CmdMenuFlip, 5, onMain, s.mainFlipped));
     items.push_back(Item(CmdMenuMirror, 175, !onMain && s.rearValid, s.rearMirrored));
-    items.push_back(Item(CmdViewReset, 160, onMain && s.mainDisplayMode == 3));
+    items.push_back(Item(CmdViewReset, 160, onMain && s.mainDisplayMode == player::ModeSphere));
 }
 
 void AddTail(std::vector<MovieMenuItem>& items, const MovieMenuState& s) {

@@ -11,6 +11,7 @@ namespace kestrel {
 
 // Command ids the menu sends (handled by the main window).
 enum MenuCommand : int {
+    CmdSeparator = 0, // no command: a separator line
     CmdStop = 38000,
     CmdPlayPause = 38002,
     CmdSlow = 38003,
@@ -27,11 +28,11 @@ enum MenuCommand : int {
 };
 
 struct MovieMenuItem {
-    int command = 0; // 0 for a separator
+    int command = CmdSeparator;
     int textId = -1;
     bool enabled = true;
     bool checked = false;
-    bool separator() const { return command == 0; }
+    bool separator() const { return command == CmdSeparator; }
 };
 
 struct MovieMenuState {

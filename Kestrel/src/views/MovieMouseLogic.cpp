@@ -2,6 +2,8 @@
 
 #include "views/CameraPort.h"
 
+#include <player/DisplayMode.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -24,8 +26,8 @@ void MovieMouseLogic::Move(QPoint p, qint64 timeMs) {
     if (!inputEnabled_) {
         return;
     }
-    if (buttonDown_ && !skipNextMove_ && displayMode_ >= 3 && displayMode_ <= 5 &&
-        moment_ != nullptr) {
+    if (buttonDown_ && !skipNextMove_ && displayMode_ >= player::ModeSphere &&
+        displayMode_ <= player::ModeFlat && moment_ != nullptr) {
         const int dx = p.x() - last_.x();
         const int dy = p.y() - last_.y();
         moment_->velocityX = std::clamp(dx, -kVelocityLimit, kVelocityLimit);
@@ -36,7 +38,7 @@ void MovieMouseLogic::Move(QPoint p, qint64 timeMs) {
         // every drag) and the sphere (which measures each drag from the last
         // commit) all follow the pointer. The panorama turns only sideways.
         if (camera_ != nullptr) {
-            if (!camera_->DragBy(dx, displayMode_ == 4 ? 0 : dy)) {
+            if (!camera_->DragBy(dx, displayMode_ == player::ModePanorama ? 0 : dy)) {
                 moment_->Clear();
             }
             camera_->EndDrag();
@@ -56,7 +58,7 @@ void MovieMouseLogic::Press(QPoint p, qint64 timeMs) {
     last_ = p;
     lastMoveMs_ = timeMs;
     if (!doubleGuard_) {
-        if (displayMode_ == 3 || displayMode_ == 4) {
+        if (displayMode_ == player::ModeSphere || displayMode_ == player::ModePanorama) {
             actions_.ShowHandCursor(true);
         }
         if (moment_ != nullptr) {
@@ -101,8 +103,9 @@ void MovieMouseLogic::Release(QPoint p, qint64 timeMs) {
             actions_.StartTimer(kTimerClick, doubleClickMs_);
         }
         // A slow release is a click candidate, never a fling.
-        if (!still && (displayMode_ == 3 || displayMode_ == 4) && p != press_ &&
-            IsFling(press_, p, vx, vy)) {
+        if (!still &&
+            (displayMode_ == player::ModeSphere || displayMode_ == player::ModePanorama) &&
+            p != press_ && IsFling(press_, p, vx, vy)) {
             actions_.ResumeInertia();
         }
     }

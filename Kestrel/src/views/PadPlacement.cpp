@@ -1,5 +1,7 @@
 #include "views/PadPlacement.h"
 
+#include <player/DisplayMode.h>
+
 namespace kestrel {
 
 std::array<PadButtonPlace, 5> PadButtonPlaces(int w, int h) {
@@ -13,10 +15,10 @@ std::array<PadButtonPlace, 5> PadButtonPlaces(int w, int h) {
 }
 
 bool PadButtonEnabled(int id, int displayMode) {
-    if (displayMode == 3) {
+    if (displayMode == player::ModeSphere) {
         return true;
     }
-    if (displayMode == 4) {
+    if (displayMode == player::ModePanorama) {
         return id == PadLeft || id == PadRight;
     }
     return false;

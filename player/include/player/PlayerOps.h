@@ -9,11 +9,16 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace player {
 
 class CVideoWindow;
+
+using SensorReader =
+    std::function<void(const playcore::AccelSample* accel, const playcore::GpsSample* gps)>;
 
 struct PlayerOps {
     bool (*Init)(PlayerContext&, CVideoWindow* window, const QString& fontFace); // 0
@@ -60,8 +65,21 @@ struct PlayerOps {
     bool (*SaveSnapshot)(PlayerContext&, const std::string& path, std::string* error); // 38
     int (*Repaint)(PlayerContext&);                                                    // 39
     bool (*ReapplyZoomPan)(PlayerContext&);                                            // 40
+
+    // The sensor track in use, read through the context so that no caller
+    // takes its lock or reaches into its slot. `use` runs under the context
+    // lock with the acceleration sample of `frame` and its linked GPS
+    // sample, each null when the track or its frame map has none; the
+    // pointers are valid only during the call.
+    void (*ReadSensorAtFrame)(PlayerContext&, int32_t frame, const SensorReader& use);
+    // A copy of the GPS samples of the track in use; false (`out` emptied)
+    // when no track is in use.
+    bool (*CopyGpsTrack)(PlayerContext&, std::vector<playcore::GpsSample>* out);
+    // Empties the preloaded track (its file is not the one opened next).
+    int (*DropPreloadedSensorTrack)(PlayerContext&);
 };
 
+// The numbered operations; the sensor reads after them have no number.
 inline constexpr int kPlayerOpCount = 41;
 
 // The table with every entry filled (the main window keeps one per context).

@@ -209,6 +209,23 @@ int ReleaseSensorTrack(PlayerContext& ctx) {
     return 1;
 }
 
+void ReadSensorAtFrame(PlayerContext& ctx, int32_t frame, const SensorReader& use) {
+    ContextLock lock(ctx);
+    const playcore::SensorTrack& track = ctx.sensor.inUse();
+    const playcore::AccelSample* accel = track.loaded() ? track.SampleForFrame(frame) : nullptr;
+    use(accel, accel != nullptr ? track.LinkedGps(*accel) : nullptr);
+}
+
+bool CopyGpsTrack(PlayerContext& ctx, std::vector<playcore::GpsSample>* out) {
+    // The slot's own mutex guards the copy.
+    return ctx.sensor.CopyGpsInUse(out);
+}
+
+int DropPreloadedSensorTrack(PlayerContext& ctx) {
+    ctx.sensor.Preload("");
+    return 1;
+}
+
 int Play(PlayerContext& ctx) {
     ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
@@ -542,6 +559,9 @@ PlayerOps MakePlayerOps() {
     ops.SaveSnapshot = &SaveSnapshot;
     ops.Repaint = &Repaint;
     ops.ReapplyZoomPan = &ReapplyZoomPan;
+    ops.ReadSensorAtFrame = &ReadSensorAtFrame;
+    ops.CopyGpsTrack = &CopyGpsTrack;
+    ops.DropPreloadedSensorTrack = &DropPreloadedSensorTrack;
     return ops;
 }
 

@@ -85,7 +85,7 @@ TEST_F(FileManagerInMainWindow, StartUpSourceLayoutsFiltersAndBrowse) {
     ASSERT_NE(filer, nullptr);
     EXPECT_EQ(filer->parentWidget(), dlg->children().fileManager);
     EXPECT_EQ(filer->size(), dlg->children().fileManager->size());
-    EXPECT_EQ(filer->layout(), 0);
+    EXPECT_EQ(filer->layout(), FilerLayout::SideBySide);
 
     // The folder source: one item for CARD, its recording folders below it.
     const auto top = filer->tree()->Children(kNoItem);
@@ -109,7 +109,7 @@ TEST_F(FileManagerInMainWindow, StartUpSourceLayoutsFiltersAndBrowse) {
 
     // The medium layout: the narrow column, tree above the list.
     dlg->CycleLayout();
-    EXPECT_EQ(filer->layout(), 1);
+    EXPECT_EQ(filer->layout(), FilerLayout::Stacked);
     EXPECT_EQ(filer->width(), 240);
     EXPECT_EQ(filer->list()->geometry().top(), 389);
     EXPECT_EQ(filer->RowCount(), 3);
@@ -117,7 +117,7 @@ TEST_F(FileManagerInMainWindow, StartUpSourceLayoutsFiltersAndBrowse) {
     dlg->CycleLayout();
     EXPECT_FALSE(dlg->children().fileManager->isVisible());
     dlg->CycleLayout();
-    EXPECT_EQ(filer->layout(), 0);
+    EXPECT_EQ(filer->layout(), FilerLayout::SideBySide);
 
     // Browse: the dialog offers the stored folder; OK opens a folder of the card.
     const fs::path second = Card() / filer->tree()->ItemText(folders[1]);

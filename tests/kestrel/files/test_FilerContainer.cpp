@@ -147,7 +147,7 @@ TEST_F(FileManager, BothLayoutsPlaceEveryChild) {
     ASSERT_GT(f, 0);
 
     filer_->resize(374, 600);
-    filer_->LayOut(0);
+    filer_->LayOut(FilerLayout::SideBySide);
     filer_->show();
     EXPECT_EQ(filer_->tree()->geometry(), QRect(5, 50, 195, 545));
     EXPECT_EQ(filer_->list()->geometry(), QRect(205, 50, 164, 545));
@@ -165,7 +165,7 @@ TEST_F(FileManager, BothLayoutsPlaceEveryChild) {
     filer_->SetTriggerFilter(3, false);
     const int rows = filer_->RowCount();
     filer_->resize(240, 600);
-    filer_->LayOut(1);
+    filer_->LayOut(FilerLayout::Stacked);
     EXPECT_EQ(filer_->tree()->geometry(), QRect(5, 55, 230, 283));
     EXPECT_EQ(filer_->list()->geometry(), QRect(5, 389, 230, 206));
     EXPECT_EQ(filer_->pathBox()->geometry(), QRect(5, 43 - f, 230, f + 7));

@@ -108,7 +108,7 @@ TEST_F(InfoPanel, ValuesDateSpeedAndIconsBesideTheVideo) {
     EXPECT_EQ(shown.copy(0, 0, 592, 65), rendered.copy(0, 0, 592, 65));
     EXPECT_EQ(shown.copy(0, 80, 592, 40), rendered.copy(0, 80, 592, 40));
 
-    const InfoPanelGeometry g = InfoPanelLayout(0, panel_->size());
+    const InfoPanelGeometry g = InfoPanelLayout(Layout::Small, panel_->size());
     // Each value in its column's colour, right-aligned in its rectangle.
     const QColor colours[3] = {QColor(0, 255, 0), QColor(255, 0, 0), QColor(128, 128, 255)};
     for (int k = 0; k < 3; ++k) {
@@ -136,7 +136,7 @@ TEST_F(InfoPanel, PlaceholdersWithoutValues) {
     EXPECT_EQ(panel_->SpeedText(), QString()); // GPS invalid: placeholder and unit
     const QImage shown = Shown();
     kestreltest::SaveArtifact(shown, QStringLiteral("info_panel_placeholders"));
-    const InfoPanelGeometry g = InfoPanelLayout(0, panel_->size());
+    const InfoPanelGeometry g = InfoPanelLayout(Layout::Small, panel_->size());
     const QColor frame(76, 82, 96);
     EXPECT_TRUE(Holds(shown, g.values[0], frame, 8));
     EXPECT_TRUE(Holds(shown, g.values[1], frame, 8));
@@ -166,14 +166,14 @@ TEST_F(InfoPanel, LargeLayoutAndTheStatusStrip) {
     panel_->SetIconCode(5);
     panel_->SetSpeedCode(1);
     panel_->setGeometry(7, 527, 866, 123);
-    panel_->SetLayout(1);
+    panel_->SetLayout(Layout::Medium);
     Feed({0.31, -0.42, 1.05}, 'M', true, 57.4, 29);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(panel_->toggleButton(i)->isVisible());
     }
     const QImage large = Shown();
     kestreltest::SaveArtifact(large, QStringLiteral("info_panel_layout1"));
-    const InfoPanelGeometry g = InfoPanelLayout(1, panel_->size());
+    const InfoPanelGeometry g = InfoPanelLayout(Layout::Medium, panel_->size());
     EXPECT_TRUE(Holds(large, g.values[2].adjusted(g.values[2].width() / 2, 0, 0, 0),
                       QColor(128, 128, 255)));
     // The status and GPS icons at 1.3 times their size.
@@ -181,7 +181,7 @@ TEST_F(InfoPanel, LargeLayoutAndTheStatusStrip) {
 
     // Layout 2: the panel hides, the strip draws on its parent.
     panel_->hide();
-    panel_->SetLayout(2);
+    panel_->SetLayout(Layout::Large);
     ASSERT_NE(panel_->strip(), nullptr);
     EXPECT_TRUE(panel_->strip()->isVisible());
     EXPECT_EQ(panel_->strip()->geometry(), StatusStripRect(window_->size()));
@@ -193,10 +193,10 @@ TEST_F(InfoPanel, LargeLayoutAndTheStatusStrip) {
     EXPECT_TRUE(Holds(window, strip.adjusted(130, 0, -60, 0), Qt::white)); // the date
     EXPECT_FALSE(Holds(window, QRect(0, strip.top(), strip.left(), 26), Qt::white));
     // Full screen hides the strip; layout 0 brings the toggles back.
-    panel_->SetLayout(2, true);
+    panel_->SetLayout(Layout::Large, true);
     EXPECT_FALSE(panel_->strip()->isVisible());
     panel_->show();
-    panel_->SetLayout(0);
+    panel_->SetLayout(Layout::Small);
     EXPECT_FALSE(panel_->strip()->isVisible());
     EXPECT_TRUE(panel_->toggleButton(0)->isVisible());
 }

@@ -148,7 +148,7 @@ TEST(PanelText, SpeedLabels) {
 }
 
 TEST(PanelLayout, RectanglesOfTheThreeLayouts) {
-    const InfoPanelGeometry small = InfoPanelLayout(0, QSize(592, 120));
+    const InfoPanelGeometry small = InfoPanelLayout(Layout::Small, QSize(592, 120));
     EXPECT_EQ(small.labels[1], QRect(QPoint(170, 60), QPoint(319, 99)));
     EXPECT_EQ(small.values[2], QRect(QPoint(297, 85), QPoint(362, 107)));
     EXPECT_EQ(small.date, QRect(QPoint(209, 20), QPoint(438, 40)));
@@ -160,7 +160,7 @@ TEST(PanelLayout, RectanglesOfTheThreeLayouts) {
     EXPECT_TRUE(small.toggles);
     EXPECT_EQ(ToggleRect(2), QRect(275, 65, 15, 15));
 
-    const InfoPanelGeometry large = InfoPanelLayout(1, QSize(866, 123));
+    const InfoPanelGeometry large = InfoPanelLayout(Layout::Medium, QSize(866, 123));
     EXPECT_EQ(large.accelFont, 15);
     EXPECT_EQ(large.labels[2], QRect(QPoint(300, 50), QPoint(449, 89)));
     EXPECT_EQ(large.values[0], QRect(QPoint(19, 90), QPoint(116, 121)));
@@ -172,7 +172,7 @@ TEST(PanelLayout, RectanglesOfTheThreeLayouts) {
     EXPECT_DOUBLE_EQ(large.statusScale, 1.3);
     EXPECT_FALSE(large.toggles);
 
-    const InfoPanelGeometry strip = InfoPanelLayout(2, QSize());
+    const InfoPanelGeometry strip = InfoPanelLayout(Layout::Large, QSize());
     EXPECT_FALSE(strip.accelBlock);
     EXPECT_EQ(strip.caption, QRect(0, 0, 150, 28));
     EXPECT_EQ(strip.date, QRect(130, 0, 250, 28));

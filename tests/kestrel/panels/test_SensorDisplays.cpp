@@ -322,14 +322,14 @@ TEST(DisplaysInTheMainWindow, TogglePostedToTheWindowReachesTheGraph) {
 
         // The layouts: medium uses the large panel, large the status strip.
         dlg.OnCommand(CmdLayout);
-        EXPECT_EQ(c.infoDlg->layout(), 1);
+        EXPECT_EQ(c.infoDlg->layout(), Layout::Medium);
         dlg.OnCommand(CmdLayout);
-        EXPECT_EQ(c.infoDlg->layout(), 2);
+        EXPECT_EQ(c.infoDlg->layout(), Layout::Large);
         ASSERT_NE(c.infoDlg->strip(), nullptr);
         EXPECT_TRUE(c.infoDlg->strip()->isVisible());
         kestreltest::SaveArtifact(dlg.Screenshot(), QStringLiteral("sensor_displays_large_layout"));
         dlg.OnCommand(CmdLayout);
-        EXPECT_EQ(c.infoDlg->layout(), 0);
+        EXPECT_EQ(c.infoDlg->layout(), Layout::Small);
         EXPECT_FALSE(c.infoDlg->strip()->isVisible());
         kestreltest::SaveArtifact(dlg.Screenshot(), QStringLiteral("sensor_displays_small_layout"));
     }

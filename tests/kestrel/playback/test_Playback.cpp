@@ -323,8 +323,8 @@ TEST(PlaybackRules, ButtonStatesByPlayStateAndSource) {
          "011001101000111101"},
         {"single files, one row",
          [](ButtonInputs& i) {
-             i.playState = player::PlayState::Stopped, i.sourceKind = 3, i.listCount = 1,
-             i.current = 0;
+             i.playState = player::PlayState::Stopped, i.sourceKind = playcore::SourceKind::File,
+             i.listCount = 1, i.current = 0;
          },
          "001000111110110101"},
         {"sphere, large layout",

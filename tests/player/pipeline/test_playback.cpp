@@ -62,6 +62,61 @@ TEST_F(Playback, TheSensorMapSliderAndStepModeShareTheOpenFilesFrameCount) {
     EXPECT_EQ(ops_.GetFrameCount(ctx_), 0) << "no movie, no frames";
 }
 
+// The viewer reads the track in use only through the operations: the sample
+// of a frame with its linked fix, a copy of the fixes, and the preload
+// dropped when the next file is not the one preloaded.
+TEST_F(Playback, SensorReadsGoThroughTheOperations) {
+    bool called = false;
+    const auto expectNone = [&](const playcore::AccelSample* accel,
+                                const playcore::GpsSample* gps) {
+        called = true;
+        EXPECT_EQ(accel, nullptr);
+        EXPECT_EQ(gps, nullptr);
+    };
+    std::vector<playcore::GpsSample> fixes(3);
+    ops_.ReadSensorAtFrame(ctx_, 0, expectNone);
+    EXPECT_TRUE(called) << "the reader runs even without a track";
+    EXPECT_FALSE(ops_.CopyGpsTrack(ctx_, &fixes));
+    EXPECT_TRUE(fixes.empty());
+
+    ASSERT_TRUE(OpenReady(Rear25()));
+    ASSERT_TRUE(ops_.LoadSensorTrack(ctx_, Rear25()));
+    ctx_.sensor.Commit();
+    const playcore::SensorTrack& track = ctx_.sensor.inUse();
+    ASSERT_TRUE(track.loaded());
+    ASSERT_FALSE(track.gps().empty());
+    for (const int32_t frame : {0, 1, 37, 74}) {
+        called = false;
+        ops_.ReadSensorAtFrame(
+            ctx_, frame, [&](const playcore::AccelSample* accel, const playcore::GpsSample* gps) {
+                called = true;
+                EXPECT_EQ(accel, track.SampleForFrame(frame)) << "frame " << frame;
+                ASSERT_NE(accel, nullptr) << "frame " << frame;
+                EXPECT_EQ(gps, track.LinkedGps(*accel)) << "frame " << frame;
+            });
+        EXPECT_TRUE(called);
+    }
+    ASSERT_TRUE(ops_.CopyGpsTrack(ctx_, &fixes));
+    ASSERT_EQ(fixes.size(), track.gps().size());
+    for (std::size_t i = 0; i < fixes.size(); ++i) {
+        EXPECT_EQ(fixes[i].frame, track.gps()[i].frame) << i;
+        EXPECT_EQ(fixes[i].lat, track.gps()[i].lat) << i;
+        EXPECT_EQ(fixes[i].lng, track.gps()[i].lng) << i;
+    }
+
+    ctx_.sensor.Preload(Rear25());
+    ASSERT_TRUE(ctx_.sensor.preloaded().loaded());
+    EXPECT_EQ(ops_.DropPreloadedSensorTrack(ctx_), 1);
+    EXPECT_FALSE(ctx_.sensor.preloaded().loaded());
+    EXPECT_TRUE(ctx_.sensor.preloaded().accel().empty());
+    EXPECT_TRUE(track.loaded()) << "the track in use stays";
+    ops_.ReleaseSensorTrack(ctx_);
+    called = false;
+    ops_.ReadSensorAtFrame(ctx_, 1, expectNone);
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(ops_.CopyGpsTrack(ctx_, &fixes));
+}
+
 // Workers (inertia, pad, open and preload threads) call operations while the
 // UI thread opens and closes files: each sees either no session or a whole
 // one, never one being freed.
