@@ -46,16 +46,6 @@ Transport::Transport(PlaybackCoordinator& pc) : pc_(pc) {
     QObject::connect(&positionTimer_, &QTimer::timeout, [this] { OnPositionTimer(); });
     fadeTimer_.setInterval(60);
     QObject::connect(&fadeTimer_, &QTimer::timeout, [this] { OnFade(); });
-    wakeTimer_.setSingleShot(true);
-    wakeTimer_.setInterval(100);
-    QObject::connect(&wakeTimer_, &QTimer::timeout, [this] {
-        pc_.peers().window.update();
-        for (int camera = 0; camera < 2; ++camera) {
-            if (player::HoldsMovie(pc_.PlayState(camera))) {
-                pc_.ops().Repaint(pc_.context(camera));
-            }
-        }
-    });
     // The wait after a speed reset must not hold the window: the pause
     // follows on a timer, in the same order.
     pauseTimer_.setSingleShot(true);

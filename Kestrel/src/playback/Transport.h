@@ -77,8 +77,6 @@ public:
     void StartPositionTimer() { positionTimer_.start(); }
     void StopPositionTimer() { positionTimer_.stop(); }
     bool positionTimerActive() const { return positionTimer_.isActive(); }
-    // Timer 107: repaint and present the current frame again.
-    void WakeRepaint() { wakeTimer_.start(); }
 
 private:
     void OnPositionTimer();
@@ -90,7 +88,6 @@ private:
     PlaybackCoordinator& pc_;
     QTimer positionTimer_; // 100
     QTimer fadeTimer_;     // 106
-    QTimer wakeTimer_;     // 107
     QTimer pauseTimer_;    // the 100 ms after a speed reset, before the pause
     std::int64_t lastFrame_ = 0;
 };
