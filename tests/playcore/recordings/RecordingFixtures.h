@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 
+#include <playcore/FolderTree.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +43,16 @@ inline void WritePair(const std::filesystem::path& folder, const std::string& st
                       Shape shape = Shape::Complete) {
     WriteFake(folder / (stem + "_M.MP4"), shape);
     WriteFake(folder / (stem + "_R.MP4"), shape);
+}
+
+// The texts of `parent`'s children in the tree's order.
+inline std::vector<std::string> ChildTexts(const playcore::FolderTree& tree,
+                                           playcore::TreeItem parent) {
+    std::vector<std::string> texts;
+    for (playcore::TreeItem item : tree.Children(parent)) {
+        texts.push_back(tree.ItemText(item));
+    }
+    return texts;
 }
 
 } // namespace recfix

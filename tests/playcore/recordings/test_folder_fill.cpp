@@ -20,6 +20,7 @@
 namespace {
 
 using namespace playcore;
+using recfix::ChildTexts;
 using recfix::Shape;
 using recfix::WriteFake;
 using recfix::WritePair;
@@ -57,14 +58,6 @@ std::vector<Row> Rows(const RecordingList& list) {
         rows.push_back({d.mainPath, d.rearPath, d.mainSize, d.rearSize, d.listIndex});
     }
     return rows;
-}
-
-std::vector<std::string> ChildTexts(const FolderTree& tree, TreeItem parent) {
-    std::vector<std::string> texts;
-    for (TreeItem item : tree.Children(parent)) {
-        texts.push_back(tree.ItemText(item));
-    }
-    return texts;
 }
 
 // Recordings whose scan order is not their sorted order: a rear file met

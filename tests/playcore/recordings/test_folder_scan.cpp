@@ -18,6 +18,7 @@
 namespace {
 
 using namespace playcore;
+using recfix::ChildTexts;
 using recfix::Shape;
 using recfix::WriteFake;
 using recfix::WritePair;
@@ -30,14 +31,6 @@ std::vector<std::string> Names(const RecordingList& list) {
         names.push_back(DescriptorName(d));
     }
     return names;
-}
-
-std::vector<std::string> Texts(const FolderTree& tree, TreeItem parent) {
-    std::vector<std::string> texts;
-    for (TreeItem item : tree.Children(parent)) {
-        texts.push_back(tree.ItemText(item));
-    }
-    return texts;
 }
 
 using V = std::vector<std::string>;
@@ -138,7 +131,7 @@ TEST(FolderScan, TreeScanOfFolderAddsOwnRecordingsAndSubfolders) {
     EXPECT_EQ(list[2].mainPath, "");
     EXPECT_EQ(list[2].listIndex, 2);
     // Every folder becomes an item without a look inside, none with bits.
-    EXPECT_EQ(Texts(tree, top), (V{"20240101_001", "anything"}));
+    EXPECT_EQ(ChildTexts(tree, top), (V{"20240101_001", "anything"}));
     for (TreeItem item : tree.Children(top)) {
         EXPECT_EQ(tree.ItemData(item), 0u);
         EXPECT_TRUE(tree.Children(item).empty());

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace playcore;
+using recfix::ChildTexts;
 using recfix::Shape;
 using recfix::WriteFake;
 using recfix::WritePair;
@@ -30,14 +31,6 @@ std::vector<std::string> Names(const RecordingList& list) {
         names.push_back(DescriptorName(d));
     }
     return names;
-}
-
-std::vector<std::string> Texts(const FolderTree& tree, TreeItem parent) {
-    std::vector<std::string> texts;
-    for (TreeItem item : tree.Children(parent)) {
-        texts.push_back(tree.ItemText(item));
-    }
-    return texts;
 }
 
 // Records what the window would be told, and routes the tree's selection
@@ -91,7 +84,7 @@ TEST(RecordingSource, RemovableMediumShowsRecordingFolders) {
     // Recording folders with complete recordings within depth 3 (through
     // recording folders only); DCIM, the incomplete and the too-deep folders not.
     const std::vector<TreeItem> top = w.tree.Children(kNoItem);
-    EXPECT_EQ(Texts(w.tree, kNoItem),
+    EXPECT_EQ(ChildTexts(w.tree, kNoItem),
               (V{"20240101_001", "20240102_002", "20240103_003", "20240105_006"}));
     ASSERT_EQ(top.size(), 4u);
     EXPECT_EQ(w.tree.ItemData(top[0]), 0x01u | 0x04u);
@@ -112,7 +105,7 @@ TEST(RecordingSource, RemovableMediumShowsRecordingFolders) {
 
     // Opening another item replaces the list and adds its subfolders as children.
     EXPECT_EQ(w.source.OpenFolderItem(top[2]), 0);
-    EXPECT_EQ(Texts(w.tree, top[2]), (V{"20240103_004"}));
+    EXPECT_EQ(ChildTexts(w.tree, top[2]), (V{"20240103_004"}));
     EXPECT_EQ(w.source.OpenFolderItem(w.tree.Children(top[2])[0]), 1);
     EXPECT_EQ(Names(w.shown), (V{"005_120000A_M.MP4"}));
 
@@ -159,19 +152,19 @@ TEST(RecordingSource, FolderSourceAndRescan) {
     EXPECT_EQ(w.source.Path(), folder.string());
     EXPECT_EQ(w.tree.RootPath(), dir.path().string());
     EXPECT_EQ(w.watched, dir.path().string());
-    ASSERT_EQ(Texts(w.tree, kNoItem), (V{"videos"}));
+    ASSERT_EQ(ChildTexts(w.tree, kNoItem), (V{"videos"}));
     const TreeItem top = w.tree.Children(kNoItem)[0];
     EXPECT_EQ(w.tree.ItemData(top), 0u);
-    EXPECT_EQ(Texts(w.tree, top), (V{"DCIM", "a"}));
+    EXPECT_EQ(ChildTexts(w.tree, top), (V{"DCIM", "a"}));
     EXPECT_EQ(Names(w.shown), (V{"001_100000G_M.MP4", "002_100100A_M.MP4"}));
 
     // Opening down the tree: children are added while the depth is below 3.
     const TreeItem a = w.tree.Children(top)[1];
     EXPECT_EQ(w.source.OpenFolderItem(a), 0);
-    ASSERT_EQ(Texts(w.tree, a), (V{"b"}));
+    ASSERT_EQ(ChildTexts(w.tree, a), (V{"b"}));
     const TreeItem b = w.tree.Children(a)[0];
     w.source.OpenFolderItem(b);
-    ASSERT_EQ(Texts(w.tree, b), (V{"c"}));
+    ASSERT_EQ(ChildTexts(w.tree, b), (V{"c"}));
     const TreeItem c = w.tree.Children(b)[0];
     w.source.OpenFolderItem(c);
     EXPECT_TRUE(w.tree.Children(c).empty()); // depth 3: "d" is not offered
@@ -180,7 +173,7 @@ TEST(RecordingSource, FolderSourceAndRescan) {
     // Selecting the folder again rescans it and rebuilds its children.
     fs::create_directory(folder / "new");
     EXPECT_EQ(w.source.OpenFolderItem(top), 2);
-    EXPECT_EQ(Texts(w.tree, top), (V{"DCIM", "a", "new"}));
+    EXPECT_EQ(ChildTexts(w.tree, top), (V{"DCIM", "a", "new"}));
 
     // The commands take the folder and its subfolders to depth 3.
     EXPECT_EQ(Names(w.source.CollectRecordings()),
@@ -217,7 +210,7 @@ TEST(RecordingSource, NewSourceReplacesEverything) {
     w.source.OpenSource((dir / "CARD").string(), SourceKind::Removable);
     ASSERT_FALSE(w.source.FolderEntries().empty());
     w.source.OpenSource((dir / "other").string(), SourceKind::Folder);
-    EXPECT_EQ(Texts(w.tree, kNoItem), (V{"other"}));
+    EXPECT_EQ(ChildTexts(w.tree, kNoItem), (V{"other"}));
     EXPECT_TRUE(w.source.FolderEntries().empty());
     EXPECT_EQ(Names(w.shown), (V{"020_100000A_M.MP4"}));
     w.source.Clear();
