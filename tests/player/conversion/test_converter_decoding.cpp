@@ -1,6 +1,7 @@
 // The converter's decoder set-up: hardware decoding asked for where no device
 // can be used ends in software, with the same pictures.
 #include "MediaProbe.h"
+#include "PictureCopy.h"
 #include "TestSupport.h"
 #include "player/MovieConverter.h"
 #include "synth/Synth.h"
@@ -19,25 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A copy of one finished picture's planes.
-struct Planes {
-    std::vector<uint8_t> y, u, v;
-};
-
-Planes Copy(const player::YuvPicture& p) {
-    Planes c;
-    for (int k = 0; k < 3; ++k) {
-        const int w = k == 0 ? p.width : p.chromaWidth();
-        const int h = k == 0 ? p.height : p.chromaHeight();
-        std::vector<uint8_t>& dst = k == 0 ? c.y : (k == 1 ? c.u : c.v);
-        for (int row = 0; row < h; ++row) {
-            const uint8_t* s = p.plane[k] + static_cast<ptrdiff_t>(row) * p.stride[k];
-            dst.insert(dst.end(), s, s + w);
-        }
-    }
-    return c;
-}
-
 // Hardware decoding asked for on a machine without a usable device: the
 // conversion decodes in software without a word and writes the same pictures.
 // No device node at all, and nodes that exist but open no device (the
@@ -54,7 +36,7 @@ TEST(ConverterDecoding, HardwareDecodingFallsBackToSoftwareSilently) {
     ASSERT_TRUE(synth::WriteRecording(source, o, &error)) << error;
 
     auto run = [&](bool hardware, const fs::path& deviceRoot, const std::string& folder,
-                   Planes* tenth) {
+                   PictureCopy* tenth) {
         fs::create_directories(out.path() / folder);
         player::ConvertRequest r;
         r.sourcePath = source;
@@ -63,12 +45,12 @@ TEST(ConverterDecoding, HardwareDecodingFallsBackToSoftwareSilently) {
         r.deviceRoot = deviceRoot;
         r.pictureSink = [&](const player::ConvertedPicture& p) {
             if (p.index == 10) {
-                *tenth = Copy(p.picture);
+                *tenth = CopyPicture(p.picture);
             }
         };
         return player::ConvertMovie(r);
     };
-    Planes software;
+    PictureCopy software;
     const player::ConvertResult plain = run(false, player::kDeviceNodeRoot, "plain", &software);
     ASSERT_EQ(plain.status, player::ConvertStatus::Success) << plain.error;
     ASSERT_FALSE(software.y.empty());
@@ -85,7 +67,7 @@ TEST(ConverterDecoding, HardwareDecodingFallsBackToSoftwareSilently) {
     for (const fs::path& root : {bare, fake}) {
         SCOPED_TRACE(root.filename().string());
         const std::string folder = "out-" + root.filename().string();
-        Planes tenth;
+        PictureCopy tenth;
         const player::ConvertResult result = run(true, root, folder, &tenth);
         ASSERT_EQ(result.status, player::ConvertStatus::Success) << result.error;
         if (root == bare || noRealDevice) {

@@ -5,6 +5,7 @@
 // input leaves nothing in the output folder.
 #include "MediaProbe.h"
 #include "MovieAnatomy.h"
+#include "PictureCopy.h"
 #include "TestSupport.h"
 #include "player/MovieConverter.h"
 #include "player/ProjectionGeometry.h"
@@ -36,26 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSize = 256;
-
-// A copy of one finished picture's planes.
-struct PictureCopy {
-    std::vector<uint8_t> y, u, v;
-    uint8_t Y(int x, int row) const { return y[static_cast<size_t>(row) * 1920 + x]; }
-};
-
-PictureCopy Copy(const player::YuvPicture& p) {
-    PictureCopy c;
-    for (int k = 0; k < 3; ++k) {
-        const int w = k == 0 ? p.width : p.chromaWidth();
-        const int h = k == 0 ? p.height : p.chromaHeight();
-        std::vector<uint8_t>& dst = k == 0 ? c.y : (k == 1 ? c.u : c.v);
-        for (int row = 0; row < h; ++row) {
-            const uint8_t* s = p.plane[k] + static_cast<ptrdiff_t>(row) * p.stride[k];
-            dst.insert(dst.end(), s, s + w);
-        }
-    }
-    return c;
-}
 
 // Decodes every stream of a file; calls `video` for each picture and
 // `audio` for each sound frame. False (with the error) on any failure.
@@ -306,7 +287,7 @@ TEST_F(MovieConverter, RegionsArePixelatedAndNothingElseChangesAndSilenceKeepsTh
     a.sourcePath = source_; // a preview run without regions: the same pictures, unframed
     a.pictureSink = [&](const player::ConvertedPicture& p) {
         if (p.index == 5) {
-            plain.push_back(Copy(p.picture));
+            plain.push_back(CopyPicture(p.picture));
         }
     };
     ASSERT_EQ(player::ConvertMovie(a).status, player::ConvertStatus::Success);
@@ -319,7 +300,7 @@ TEST_F(MovieConverter, RegionsArePixelatedAndNothingElseChangesAndSilenceKeepsTh
     std::vector<PictureCopy> masked;
     r.pictureSink = [&](const player::ConvertedPicture& p) {
         if (p.index == 5) {
-            masked.push_back(Copy(p.picture));
+            masked.push_back(CopyPicture(p.picture));
         }
     };
     const player::ConvertResult result = player::ConvertMovie(r);
@@ -394,7 +375,7 @@ TEST_F(MovieConverter, PreviewFramesRegionsInRedAndWritesNothing) {
     std::vector<PictureCopy> seen;
     r.pictureSink = [&](const player::ConvertedPicture& p) {
         if (p.index == 0) {
-            seen.push_back(Copy(p.picture));
+            seen.push_back(CopyPicture(p.picture));
         }
     };
     ASSERT_EQ(player::ConvertMovie(r).status, player::ConvertStatus::Success);
@@ -403,7 +384,7 @@ TEST_F(MovieConverter, PreviewFramesRegionsInRedAndWritesNothing) {
     std::vector<PictureCopy> plain;
     r.pictureSink = [&](const player::ConvertedPicture& p) {
         if (p.index == 0) {
-            plain.push_back(Copy(p.picture));
+            plain.push_back(CopyPicture(p.picture));
         }
     };
     ASSERT_EQ(player::ConvertMovie(r).status, player::ConvertStatus::Success);
