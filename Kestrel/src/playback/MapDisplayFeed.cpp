@@ -2,7 +2,6 @@
 
 #include "panels/CGoogleMapDlgWrap.h"
 #include "panels/MapFeeder.h"
-#include "panels/SensorDisplays.h"
 #include "playback/PlaybackCoordinator.h"
 #include "playback/RecordingListPort.h"
 
@@ -10,25 +9,16 @@
 
 namespace kestrel {
 
-MapDisplayFeed::MapDisplayFeed(MapFeeder& feeder, SensorDisplays& sensor,
-                               PlaybackCoordinator& playback)
-    : feeder_(feeder), sensor_(sensor), playback_(playback) {}
-
-const playcore::SensorTrack* MapDisplayFeed::FedTrack() const {
-    return taken_ ? playback_.model().recording().track : nullptr;
-}
-
-void MapDisplayFeed::OnTrackReleased() {
-    taken_ = false;
-}
+MapDisplayFeed::MapDisplayFeed(MapFeeder& feeder, PlaybackCoordinator& playback)
+    : feeder_(feeder), playback_(playback) {}
 
 void MapDisplayFeed::OnCleared() {
-    taken_ = false;
     feeder_.wrap().SetRecordingUsable(false);
 }
 
 void MapDisplayFeed::OnCommitted() {
-    const PlaybackCommit& commit = playback_.model().recording();
+    const PlaybackModel& model = playback_.model();
+    const PlaybackCommit& commit = model.recording();
     // The track of a list still filling would be of part of the folder (and
     // open its files here before the read-ahead has got to them): it waits
     // for ListFilled.
@@ -36,7 +26,6 @@ void MapDisplayFeed::OnCommitted() {
         RebuildFolderTrackIfChanged();
     }
     std::lock_guard lock(playback_.state().mapDataLock);
-    taken_ = true;
     const int section = commit.row;
     const bool parking = commit.recording && commit.recording->parking != 0;
     if (commit.track == nullptr) {
@@ -49,8 +38,7 @@ void MapDisplayFeed::OnCommitted() {
     }
     const std::string title =
         commit.recording ? playcore::DescriptorName(*commit.recording) : std::string();
-    // The sensor displays committed first and built the event list.
-    feeder_.AfterCommit(section, *commit.track, sensor_.events(), sensor_.channelFlags(), parking,
+    feeder_.AfterCommit(section, *commit.track, model.events(), model.channelFlags(), parking,
                         title);
 }
 
@@ -80,9 +68,10 @@ void MapDisplayFeed::OnPageReady() {
     feedingPage_ = true;
     playback_.model().SetPlayState(state);
     feedingPage_ = false;
-    const playcore::SensorTrack* track = FedTrack();
-    feeder_.PageReadyFeeding(track != nullptr ? playback_.model().recording().row : -1, track,
-                             sensor_.events(), sensor_.channelFlags(), state);
+    const PlaybackModel& model = playback_.model();
+    const playcore::SensorTrack* track = model.recording().track;
+    feeder_.PageReadyFeeding(track != nullptr ? model.recording().row : -1, track, model.events(),
+                             model.channelFlags(), state);
 }
 
 void MapDisplayFeed::OnMapRequest(std::int64_t frame) {
@@ -90,13 +79,14 @@ void MapDisplayFeed::OnMapRequest(std::int64_t frame) {
 }
 
 void MapDisplayFeed::ResendEvents() {
-    const playcore::SensorTrack* track = FedTrack();
-    const int section = playback_.model().recording().row;
+    const PlaybackModel& model = playback_.model();
+    const playcore::SensorTrack* track = model.recording().track;
+    const int section = model.recording().row;
     if (track == nullptr || section < 0) {
         return;
     }
     std::lock_guard lock(playback_.state().mapDataLock);
-    feeder_.FeedSection(section, *track, sensor_.events(), sensor_.channelFlags());
+    feeder_.FeedSection(section, *track, model.events(), model.channelFlags());
 }
 
 void MapDisplayFeed::ListFilled() {

@@ -45,15 +45,6 @@ public:
 
     void SetRecordingList(RecordingListPort* list) { list_ = list; }
     RecordingListPort* list() const { return list_; }
-    // The graph's event jump: the frame of the previous (or next) event
-    // whose channel is drawn, below (above) `target`; false when none.
-    // Called under the map-data lock. Without a finder there is no event.
-    using EventFinder =
-        std::function<bool(bool previous, std::int64_t target, std::int64_t* frame)>;
-    void SetEventFinder(EventFinder finder) { findEvent_ = std::move(finder); }
-    bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) const {
-        return findEvent_ && findEvent_(previous, target, frame);
-    }
 
     // Stops playback, closes both movies and waits for every thread.
     void ShutDown();
@@ -93,7 +84,6 @@ private:
     PlaybackState state_;
     RecordingListPort* list_ = nullptr;
     std::recursive_mutex ownListLock_; // while no list is set
-    EventFinder findEvent_;
     OpeningSequence opening_;
     Transport transport_;
     PlaybackCommands commands_;

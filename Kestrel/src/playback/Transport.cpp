@@ -331,16 +331,15 @@ bool Transport::EventJump(bool previous, std::int64_t target) {
     if (!s.movieLoaded) {
         return true; // nothing happens, and no second search either
     }
-    std::int64_t frame = 0;
-    bool found = false;
+    std::optional<std::int64_t> frame;
     {
         std::lock_guard lock(s.mapDataLock);
-        found = pc_.FindEvent(previous, target, &frame);
+        frame = EventJumpFrame(pc_.model().events(), pc_.model().channelFlags(), previous, target);
     }
-    if (!found) {
+    if (!frame) {
         return false;
     }
-    FrameSeek(2, frame);
+    FrameSeek(2, *frame);
     if (pc_.PlayState(pc_.activeCamera()) == player::PlayState::Stopped) {
         pc_.ops().Pause(pc_.active());
     }
