@@ -25,7 +25,6 @@ void MapDisplayFeed::OnCommitted() {
     if (playback_.list() == nullptr || !playback_.list()->Filling()) {
         RebuildFolderTrackIfChanged();
     }
-    std::lock_guard lock(playback_.state().mapDataLock);
     const int section = commit.row;
     const bool parking = commit.recording && commit.recording->parking != 0;
     if (commit.track == nullptr) {
@@ -61,7 +60,6 @@ void MapDisplayFeed::OnPlayStateChanged(player::PlayState state) {
 
 void MapDisplayFeed::OnPageReady() {
     feeder_.OnPageReady();
-    std::lock_guard lock(playback_.state().mapDataLock);
     // A new page is told where the player is (by the feeding below, and
     // only then); the model follows, so the page hears of the next change.
     const player::PlayState state = playback_.PlayState(playback_.activeCamera());
@@ -85,7 +83,6 @@ void MapDisplayFeed::ResendEvents() {
     if (track == nullptr || section < 0) {
         return;
     }
-    std::lock_guard lock(playback_.state().mapDataLock);
     feeder_.FeedSection(section, *track, model.events(), model.channelFlags());
 }
 
@@ -101,14 +98,11 @@ bool MapDisplayFeed::RebuildFolderTrackIfChanged() {
         return false;
     }
     std::vector<playcore::RecordingDescriptor> all;
-    {
-        std::lock_guard lock(list->ListLock());
-        const int n = list->Count();
-        all.reserve(static_cast<size_t>(std::max(n, 0)));
-        for (int i = 0; i < n; ++i) {
-            if (auto r = list->Recording(i)) {
-                all.push_back(std::move(*r));
-            }
+    const int n = list->Count();
+    all.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        if (auto r = list->Recording(i)) {
+            all.push_back(std::move(*r));
         }
     }
     std::vector<std::string> paths;

@@ -72,7 +72,6 @@ bool OpeningSequence::Advance(OpeningEvent event) {
 }
 
 std::pair<std::string, std::string> OpeningSequence::PathsOf(int index) {
-    std::lock_guard lock(pc_.ListLock());
     const auto d = pc_.IndexValid(index) ? pc_.list()->Recording(index) : std::nullopt;
     if (!d) {
         return {};
@@ -88,13 +87,10 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
     s.openingIndex = pc_.model().currentIndex();
     // A completion of an earlier open no longer counts.
     ++openSerial_;
-    {
-        std::lock_guard lock(pc_.ListLock());
-        const int camera = pc_.activeCamera();
-        const player::PlayState state = pc_.PlayState(camera);
-        if (state == player::PlayState::Playing || state == player::PlayState::Paused) {
-            pc_.ops().Stop(pc_.context(camera));
-        }
+    const int camera = pc_.activeCamera();
+    const player::PlayState state = pc_.PlayState(camera);
+    if (state == player::PlayState::Playing || state == player::PlayState::Paused) {
+        pc_.ops().Stop(pc_.context(camera));
     }
     pc_.transport().SetPlayButton(false);
     s.movieLoaded = false;
@@ -194,11 +190,8 @@ bool OpeningSequence::RunCheck() {
             popup->close();
         }
         s.openedIndex = pc_.model().currentIndex();
-        {
-            std::lock_guard lock(pc_.ListLock());
-            const auto rec = pc_.list()->Recording(pc_.model().currentIndex());
-            s.parkingKind = rec && rec->parking == 1;
-        }
+        const auto rec = pc_.list()->Recording(pc_.model().currentIndex());
+        s.parkingKind = rec && rec->parking == 1;
         ++openSerial_;
         return true;
     }
@@ -284,8 +277,8 @@ void OpeningSequence::OnViewReady(int) {
 void OpeningSequence::StartOpenThread() {
     Join(openThread_);
     PlaybackState& s = pc_.state();
-    // The paths are copied here under the list lock: the list belongs to a
-    // window, and this keeps the thread away from it.
+    // The paths are copied here: the list belongs to a window, and this
+    // keeps the thread away from it.
     const auto [mainPath, rearPath] = PathsOf(pc_.model().currentIndex());
     // The contexts in the order the track is taken from: the main camera's
     // when it can, else the rear camera's.
@@ -410,14 +403,11 @@ void OpeningSequence::OnCommit() {
         commit.track = commit.committed ? &holder.sensor.inUse() : nullptr;
     }
     commit.row = pc_.model().currentIndex();
-    {
-        std::lock_guard lock(pc_.ListLock());
-        pc_.list()->Update(commit.row, [&](playcore::RecordingDescriptor& rec) {
-            rec.resolutionCode = resolution;
-            commit.sensor.ApplyTo(rec);
-        });
-        commit.recording = pc_.list()->Recording(commit.row);
-    }
+    pc_.list()->Update(commit.row, [&](playcore::RecordingDescriptor& rec) {
+        rec.resolutionCode = resolution;
+        commit.sensor.ApplyTo(rec);
+    });
+    commit.recording = pc_.list()->Recording(commit.row);
     commit.shownCamera = d.state.shownCamera;
     commit.framePeriodMs = ops.GetFramePeriod(pc_.active());
     commit.mainFrames =

@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <utility>
 
 namespace kestrel {
@@ -69,11 +68,6 @@ public:
     int ListCount() const;
     bool IndexValid(int index) const { return index >= 0 && index < ListCount(); }
 
-    // The list lock (the file manager's; guards the list, the current index
-    // and every open, before any context lock). Recursive: the next-recording
-    // step holds it while the open request takes it again.
-    std::recursive_mutex& ListLock();
-
     void RefreshButtons() { commands_.RefreshButtons(); }
     void DisableAllButtons();
     void SetWaitState(bool on);
@@ -83,7 +77,6 @@ private:
     PlaybackModel model_; // what is playing; the windows are its views
     PlaybackState state_;
     RecordingListPort* list_ = nullptr;
-    std::recursive_mutex ownListLock_; // while no list is set
     OpeningSequence opening_;
     Transport transport_;
     PlaybackCommands commands_;

@@ -35,8 +35,7 @@ public:
 
     explicit PlaybackModel(QObject* parent = nullptr) : QObject(parent) {}
 
-    // The row of the recording list being played, -1 for none. Changed under
-    // the list lock, which also guards every open.
+    // The row of the recording list being played, -1 for none.
     int currentIndex() const { return currentIndex_; }
     void SetCurrentIndex(int index);
 
