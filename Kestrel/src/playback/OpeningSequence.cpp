@@ -315,10 +315,11 @@ void OpeningSequence::StartPreload() {
         return;
     }
     const auto [mainPath, rearPath] = PathsOf(next);
-    playcore::SensorSlot* mainSlot = &pc_.context(0).sensor;
-    playcore::SensorSlot* rearSlot = &pc_.context(1).sensor;
-    preloadThread_ = std::thread(
-        [=] { playcore::PreloadSensorTracks(*mainSlot, *rearSlot, mainPath, rearPath); });
+    player::PlayerContext* main = &pc_.context(0);
+    player::PlayerContext* rear = &pc_.context(1);
+    const player::PlayerOps* ops = &pc_.ops();
+    preloadThread_ =
+        std::thread([=] { ops->PreloadSensorTracks(*main, *rear, mainPath, rearPath); });
 }
 
 void OpeningSequence::ReapplySpeedAndVolume() {
@@ -396,11 +397,10 @@ void OpeningSequence::OnCommit() {
     if (s.trackHolder >= 0) {
         // The track goes into use in the context that loaded it, so the
         // displays follow whichever camera is shown.
-        player::PlayerContext& holder = pc_.context(s.trackHolder);
-        std::lock_guard lock(holder.lock);
-        commit.sensor = holder.sensor.Commit();
-        commit.committed = holder.sensor.inUse().loaded();
-        commit.track = commit.committed ? &holder.sensor.inUse() : nullptr;
+        const player::SensorTrackCommit taken = ops.CommitSensorTrack(pc_.context(s.trackHolder));
+        commit.sensor = taken.figures;
+        commit.committed = taken.track != nullptr;
+        commit.track = taken.track;
     }
     commit.row = pc_.model().currentIndex();
     pc_.list()->Update(commit.row, [&](playcore::RecordingDescriptor& rec) {
