@@ -10,6 +10,7 @@
 #include "panels/CInfoDlg.h"
 #include "panels/SensorDisplays.h"
 #include "playback/PlaybackModel.h"
+#include "shell/KestrelLayouter.h"
 #include "shell/ModelViews.h"
 #include "skin/UiResources.h"
 
@@ -88,6 +89,7 @@ Track& TrackOf(int records) {
 struct Windows {
     kestrel::UiResources ui;
     kestrel::PlaybackModel model;
+    kestrel::WindowState window;
     QWidget main;
     kestrel::CGSensorDlg* graph;
     kestrel::CInfoDlg* info;
@@ -102,7 +104,7 @@ struct Windows {
         info->setGeometry(7, 447, 592, 120);
         main.show();
         QApplication::processEvents();
-        displays = std::make_unique<kestrel::SensorDisplays>(*graph, *info, model);
+        displays = std::make_unique<kestrel::SensorDisplays>(*graph, *info, model, window);
         kestrel::ConnectSensorDisplays(model, *displays);
         kestrel::PlaybackCommit c;
         c.track = &t.track;

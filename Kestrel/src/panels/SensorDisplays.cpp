@@ -3,6 +3,7 @@
 #include "panels/CGSensorDlg.h"
 #include "panels/CInfoDlg.h"
 #include "playback/PlaybackModel.h"
+#include "shell/KestrelLayouter.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,8 +18,9 @@ int32_t ToFrame(int64_t f) {
 
 } // namespace
 
-SensorDisplays::SensorDisplays(CGSensorDlg& graph, CInfoDlg& info, const PlaybackModel& model)
-    : graph_(graph), info_(info), model_(model) {
+SensorDisplays::SensorDisplays(CGSensorDlg& graph, CInfoDlg& info, const PlaybackModel& model,
+                               const WindowState& window)
+    : graph_(graph), info_(info), model_(model), window_(window) {
     OnChannelFlagsChanged();
 }
 
@@ -29,7 +31,7 @@ void SensorDisplays::OnCommitted() {
         graph_.ApplyCommit(c.sensor);
     }
     graph_.SetTrack(c.track, &model_.classified());
-    graph_.SelectCamera(c.shownCamera, c.mainFrames, c.rearFrames);
+    graph_.SelectCamera(window_.shownCamera, c.mainFrames, c.rearFrames);
     graph_.SetPosition(0, frameCount);
 
     info_.SetIconCode(c.recording ? c.recording->resolutionCode : 0);

@@ -2,7 +2,8 @@
 // graph and the information panel, told of the open's steps (reset,
 // release, commit), every position update and the channels drawn, and
 // reading the committed recording, its classified samples and the drawn
-// channels from the model. They keep none of these. Everything runs on the
+// channels from the model and the camera shown from the main window's
+// state. They keep none of these. Everything runs on the
 // user-interface thread.
 #pragma once
 
@@ -16,10 +17,12 @@ namespace kestrel {
 class CGSensorDlg;
 class CInfoDlg;
 class PlaybackModel;
+struct WindowState;
 
 class SensorDisplays {
 public:
-    SensorDisplays(CGSensorDlg& graph, CInfoDlg& info, const PlaybackModel& model);
+    SensorDisplays(CGSensorDlg& graph, CInfoDlg& info, const PlaybackModel& model,
+                   const WindowState& window);
 
     // The model's commit: hands the recording to the graph (track and its
     // classified samples, step values, marker switch by its file name,
@@ -60,6 +63,7 @@ private:
     CGSensorDlg& graph_;
     CInfoDlg& info_;
     const PlaybackModel& model_;
+    const WindowState& window_;
 };
 
 } // namespace kestrel

@@ -408,7 +408,6 @@ void OpeningSequence::OnCommit() {
         commit.sensor.ApplyTo(rec);
     });
     commit.recording = pc_.list()->Recording(commit.row);
-    commit.shownCamera = d.state.shownCamera;
     commit.framePeriodMs = ops.GetFramePeriod(pc_.active());
     commit.mainFrames =
         player::HoldsMovie(pc_.PlayState(0)) ? ops.GetFrameCountAlias(pc_.context(0)) : 0;

@@ -96,7 +96,6 @@ void PlaybackModel::RebuildEvents() {
 }
 
 void PlaybackModel::SelectCamera(int camera, std::int64_t mainFrames, std::int64_t rearFrames) {
-    recording_.shownCamera = camera;
     recording_.mainFrames = mainFrames;
     recording_.rearFrames = rearFrames;
     emit cameraSelected(camera, mainFrames, rearFrames);

@@ -84,8 +84,8 @@ public:
     // uses up the flags of the axis channels now drawn, rebuilds the list
     // and is announced (flags, then events).
     void SetChannelDrawn(int channel, bool on);
-    // The camera shown changed, with both contexts' frame counts
-    // (GetFrameCountAlias; 0 for none).
+    // The camera shown changed (the main window keeps which one it is), with
+    // both contexts' frame counts (GetFrameCountAlias; 0 for none).
     void SelectCamera(int camera, std::int64_t mainFrames, std::int64_t rearFrames);
 
     // Announcements without a fact to keep.

@@ -112,7 +112,7 @@ bool CKestrelDlg::Initialise() {
                                            [this] { OnViewDoubleClick(state_.shownCamera); },
                                            *playback_, [this] { return tools_->running(); }});
     sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg,
-                                                       playback_->model());
+                                                       playback_->model(), state_);
     // Playback opens recordings from the file manager's list; a row the
     // list reports (a click, a key) is opened there.
     filerPort_ = std::make_unique<FilerListPort>(*children_.filer);

@@ -41,7 +41,7 @@ protected:
         graph_->resize(732, 93);
         info_ = std::make_unique<CInfoDlg>(nullptr, ui_, nullptr, nullptr);
         info_->resize(592, 120);
-        displays_ = std::make_unique<SensorDisplays>(*graph_, *info_, model_);
+        displays_ = std::make_unique<SensorDisplays>(*graph_, *info_, model_, window_);
         ConnectSensorDisplays(model_, *displays_);
     }
     // The commit step of a recording named `name` over `track`.
@@ -75,6 +75,7 @@ protected:
     testsupport::TempDir dir_;
     UiResources ui_;
     PlaybackModel model_;
+    WindowState window_;
     std::unique_ptr<CGSensorDlg> graph_;
     std::unique_ptr<CInfoDlg> info_;
     std::unique_ptr<SensorDisplays> displays_;
@@ -123,9 +124,13 @@ TEST_F(Displays, CommitHandsTheRecordingToGraphPanelAndEventList) {
 
     // A parking recording (P): only flag 5 and the channels the switch does
     // not silence are left.
+    // Committed while the rear camera is shown: the graph takes the camera
+    // from the main window's state.
     auto parked = paneltest::LoadEventTrack(dir_);
+    window_.shownCamera = 1;
     Commit(parked.get(), "001_093000P_M.MP4");
     EXPECT_EQ(Types(), (std::set<int>{5, 6, 8, 11, 12, 13}));
+    EXPECT_EQ(graph_->camera(), 1);
 
     // Released by the next open: nothing graphed, no events.
     int changes = 0;
