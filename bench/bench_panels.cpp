@@ -9,6 +9,9 @@
 #include "panels/CGSensorDlg.h"
 #include "panels/CInfoDlg.h"
 #include "panels/SensorDisplays.h"
+#include "playback/PlaybackModel.h"
+#include "shell/KestrelLayouter.h"
+#include "shell/ModelViews.h"
 #include "skin/UiResources.h"
 
 #include <playcore/SensorTrack.h>
@@ -85,6 +88,8 @@ Track& TrackOf(int records) {
 // The main window's small layout: the panel beside the video, the graph under it.
 struct Windows {
     kestrel::UiResources ui;
+    kestrel::PlaybackModel model;
+    kestrel::WindowState window;
     QWidget main;
     kestrel::CGSensorDlg* graph;
     kestrel::CInfoDlg* info;
@@ -99,7 +104,8 @@ struct Windows {
         info->setGeometry(7, 447, 592, 120);
         main.show();
         QApplication::processEvents();
-        displays = std::make_unique<kestrel::SensorDisplays>(*graph, *info);
+        displays = std::make_unique<kestrel::SensorDisplays>(*graph, *info, model, window);
+        kestrel::ConnectSensorDisplays(model, *displays);
         kestrel::PlaybackCommit c;
         c.track = &t.track;
         playcore::RecordingDescriptor& rec = c.recording.emplace();
@@ -110,7 +116,8 @@ struct Windows {
         rec.resolutionCode = 5;
         c.mainFrames = t.frames;
         c.framePeriodMs = kPeriodMs;
-        displays->CommitRecording(c, t.frames);
+        model.SetFrameCount(t.frames);
+        model.Commit(c);
         graph->StaticImage();
         QApplication::processEvents();
     }
@@ -137,12 +144,12 @@ void BM_ToggleRedraw(benchmark::State& state) {
     App();
     Track& t = TrackOf(static_cast<int>(state.range(0)));
     Windows w(t);
-    state.counters["events"] = static_cast<double>(w.displays->events().size());
+    state.counters["events"] = static_cast<double>(w.model.events().size());
     bool on = true;
     for (auto _ : state) {
         on = !on;
-        w.displays->OnInfoToggle(0, on); // flags, event list
-        w.graph->repaint();              // the static image painted again, shown
+        w.model.SetChannelDrawn(0, on); // flags, event list
+        w.graph->repaint();             // the static image painted again, shown
     }
 }
 

@@ -9,8 +9,7 @@
 
 namespace kestrel {
 
-CFileListCtrl::CFileListCtrl(QWidget* parent, std::recursive_mutex& listLock)
-    : QAbstractScrollArea(parent), lock_(listLock) {
+CFileListCtrl::CFileListCtrl(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("recordingList"));
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -49,14 +48,11 @@ void CFileListCtrl::FullListGrew(std::size_t from) {
     for (const playcore::RecordingDescriptor& d : shown) {
         AppendRowFacts(d, texts, codes);
     }
-    {
-        std::lock_guard lock(lock_);
-        displayed_.insert(displayed_.end(), std::make_move_iterator(shown.begin()),
-                          std::make_move_iterator(shown.end()));
-        texts_.insert(texts_.end(), std::make_move_iterator(texts.begin()),
-                      std::make_move_iterator(texts.end()));
-        codes_.insert(codes_.end(), codes.begin(), codes.end());
-    }
+    displayed_.insert(displayed_.end(), std::make_move_iterator(shown.begin()),
+                      std::make_move_iterator(shown.end()));
+    texts_.insert(texts_.end(), std::make_move_iterator(texts.begin()),
+                  std::make_move_iterator(texts.end()));
+    codes_.insert(codes_.end(), codes.begin(), codes.end());
     UpdateScrollRange();
     viewport()->update();
 }
@@ -70,14 +66,11 @@ void CFileListCtrl::RebuildDisplayedList() {
     for (const playcore::RecordingDescriptor& d : shown) {
         AppendRowFacts(d, texts, codes);
     }
-    {
-        std::lock_guard lock(lock_);
-        displayed_ = std::move(shown);
-        texts_ = std::move(texts);
-        codes_ = std::move(codes);
-        current_ = -1;
-        selected_ = -1;
-    }
+    displayed_ = std::move(shown);
+    texts_ = std::move(texts);
+    codes_ = std::move(codes);
+    current_ = -1;
+    selected_ = -1;
     UpdateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
@@ -113,10 +106,7 @@ void CFileListCtrl::SelectFirstRow() {
 }
 
 void CFileListCtrl::SetCurrentRow(int row) {
-    {
-        std::lock_guard lock(lock_);
-        current_ = row;
-    }
+    current_ = row;
     viewport()->update();
 }
 
@@ -126,12 +116,9 @@ void CFileListCtrl::Clear() {
 
 void CFileListCtrl::Select(int row, bool makeCurrent) {
     const bool changed = row != selected_;
-    {
-        std::lock_guard lock(lock_);
-        selected_ = row;
-        if (makeCurrent) {
-            current_ = row;
-        }
+    selected_ = row;
+    if (makeCurrent) {
+        current_ = row;
     }
     viewport()->update();
     if (changed && onRowSelected) {
@@ -187,12 +174,10 @@ QRect CFileListCtrl::RowRect(int row) const {
 }
 
 playcore::RecordingList CFileListCtrl::DisplayedCopy() const {
-    std::lock_guard lock(lock_);
     return displayed_;
 }
 
 std::optional<playcore::RecordingDescriptor> CFileListCtrl::DisplayedAt(int row) const {
-    std::lock_guard lock(lock_);
     if (row < 0 || row >= static_cast<int>(displayed_.size())) {
         return std::nullopt;
     }
@@ -201,7 +186,6 @@ std::optional<playcore::RecordingDescriptor> CFileListCtrl::DisplayedAt(int row)
 
 bool CFileListCtrl::UpdateDisplayed(
     int row, const std::function<void(playcore::RecordingDescriptor&)>& edit) {
-    std::lock_guard lock(lock_);
     if (row < 0 || row >= static_cast<int>(displayed_.size())) {
         return false;
     }
@@ -210,7 +194,6 @@ bool CFileListCtrl::UpdateDisplayed(
 }
 
 int CFileListCtrl::RowCount() const {
-    std::lock_guard lock(lock_);
     return static_cast<int>(displayed_.size());
 }
 

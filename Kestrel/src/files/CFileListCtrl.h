@@ -6,9 +6,8 @@
 // widget or model item per row), so a card with thousands of recordings
 // scrolls as fast as one with ten.
 //
-// Threads: every call that changes the lists comes from the user-interface
-// thread and holds the list lock handed in at construction; other threads
-// read through the locked accessors (DisplayedCopy, DisplayedAt, RowCount).
+// Threads: user-interface thread only (workers hand what they read to it by
+// queued calls).
 #pragma once
 
 #include "files/FileListRules.h"
@@ -17,7 +16,6 @@
 
 #include <QAbstractScrollArea>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -29,7 +27,7 @@ public:
     static constexpr int kRowHeight = 20;
     static constexpr int kId = 1001;
 
-    CFileListCtrl(QWidget* parent, std::recursive_mutex& listLock);
+    explicit CFileListCtrl(QWidget* parent);
 
     // Called when a row becomes selected (by a click, a key or SelectRow),
     // with the row index; not called when the selection stays where it is.
@@ -74,11 +72,10 @@ public:
     int RowAt(QPoint viewportPoint) const;
     QRect RowRect(int row) const; // viewport coordinates
 
-    // Any thread (take the list lock).
     playcore::RecordingList DisplayedCopy() const;
     std::optional<playcore::RecordingDescriptor> DisplayedAt(int row) const;
-    // Changes the descriptor of a displayed row under the lock (playback
-    // stores what it learnt while opening it); false outside the list.
+    // Changes the descriptor of a displayed row (playback stores what it
+    // learnt while opening it); false outside the list.
     bool UpdateDisplayed(int row, const std::function<void(playcore::RecordingDescriptor&)>& edit);
     int RowCount() const;
 
@@ -98,7 +95,6 @@ private:
                         std::vector<int>& codes) const;
 
     static inline const playcore::RecordingList kNothing{};
-    std::recursive_mutex& lock_;
     const playcore::RecordingList* full_ = &kNothing;
     playcore::RecordingList displayed_;
     // Per displayed row, computed once per rebuild so painting does no parsing.

@@ -51,7 +51,7 @@ CFilerContainerDlg::CFilerContainerDlg(QWidget* parent, const UiResources& ui,
     tree_->setFont(small);
     tree_->onSelectionChanged = [this](playcore::TreeItem item) { ReportFolderSelected(item); };
 
-    list_ = new CFileListCtrl(this, listLock_);
+    list_ = new CFileListCtrl(this);
     list_->setFont(small);
     list_->onRowSelected = [this](int row) { ReportRowSelected(row); };
     contextMenu_ = new FileContextMenu(this, ui_, *tree_, *list_);
@@ -125,10 +125,7 @@ bool CFilerContainerDlg::OpenSourceSoon(const std::string& path, playcore::Sourc
     if (kind == playcore::SourceKind::Folder) {
         // The folder's names are known now: its list fills as the worker
         // reads, in the same order.
-        {
-            std::lock_guard lock(listLock_);
-            source_->OpenSourceFilling(path, kind);
-        }
+        source_->OpenSourceFilling(path, kind);
         selectWhenFilled_ = true;
         update();
         ContinueFill();
@@ -161,11 +158,8 @@ bool CFilerContainerDlg::ReadyToRead(const std::string& path) const {
 void CFilerContainerDlg::ContinueFill() {
     if (source_->FillingItem() != playcore::kNoItem) {
         playcore::FolderFill::Progress progress;
-        {
-            std::lock_guard lock(listLock_);
-            progress = source_->ContinueFill(
-                kFillStep, [this](const std::string& path) { return ReadyToRead(path); });
-        }
+        progress = source_->ContinueFill(
+            kFillStep, [this](const std::string& path) { return ReadyToRead(path); });
         if (selectWhenFilled_ &&
             (RowCount() > 0 || progress == playcore::FolderFill::Progress::Done)) {
             // The folder is opened as selecting it always opens it; that
@@ -207,7 +201,6 @@ void CFilerContainerDlg::OpenSource(const std::string& path, playcore::SourceKin
         std::lock_guard told(toldLock_);
         told_.clear();
     }
-    std::lock_guard lock(listLock_);
     source_->OpenSource(path, kind);
     update();
 }
@@ -218,7 +211,6 @@ bool CFilerContainerDlg::ReloadSource() {
         return false;
     }
     const std::string path = source_->Path();
-    std::lock_guard lock(listLock_);
     Clear();
     OpenSource(path, kind);
     currentRecording_ = -1;
@@ -233,7 +225,6 @@ void CFilerContainerDlg::Clear() {
     opening_ = false;
     selectWhenFilled_ = false;
     fillNextOpening_ = false;
-    std::lock_guard lock(listLock_);
     source_->Clear();
     watcher_->SetWatchedPath({});
     update();
@@ -244,7 +235,6 @@ const playcore::RecordingList& CFilerContainerDlg::CollectRecordings() {
 }
 
 int CFilerContainerDlg::OpenFolderItem(playcore::TreeItem item, bool redrawCount) {
-    std::lock_guard lock(listLock_);
     if (item != playcore::kNoItem && item == selectedForFill_) {
         // The folder source's own item, selected by its fill: already open.
         return static_cast<int>(source_->FullList().size());
@@ -306,17 +296,14 @@ int CFilerContainerDlg::selectedRow() const {
 }
 
 void CFilerContainerDlg::SelectRow(int row) {
-    std::lock_guard lock(listLock_);
     list_->SelectRow(row);
 }
 
 void CFilerContainerDlg::SelectFirstRow() {
-    std::lock_guard lock(listLock_);
     list_->SelectFirstRow();
 }
 
 void CFilerContainerDlg::SetTriggerFilter(int group, bool show) {
-    std::lock_guard lock(listLock_);
     list_->SetTriggerFilter(group, show);
     RefreshFilterButtons();
     update();
@@ -331,22 +318,18 @@ bool CFilerContainerDlg::TriggerFilter(int group) const {
 }
 
 int CFilerContainerDlg::CurrentRecording() const {
-    std::lock_guard lock(listLock_);
     return currentRecording_;
 }
 
 void CFilerContainerDlg::SetCurrentRecording(int row) {
-    std::lock_guard lock(listLock_);
     currentRecording_ = row;
 }
 
 void CFilerContainerDlg::SetReopen(bool reopen) {
-    std::lock_guard lock(listLock_);
     reopen_ = reopen;
 }
 
 bool CFilerContainerDlg::reopen() const {
-    std::lock_guard lock(listLock_);
     return reopen_;
 }
 
@@ -361,24 +344,20 @@ void CFilerContainerDlg::ReportFolderSelected(playcore::TreeItem item) {
         SendAppMessage(owner_, UM_FOLDER_SELECTED, 0, static_cast<std::int64_t>(item));
         return;
     }
-    std::lock_guard lock(listLock_);
     if (OpenFolderItem(item) > 0) {
         SelectFirstRow();
     }
 }
 
 void CFilerContainerDlg::ReportRowSelected(int row) {
-    {
-        std::lock_guard lock(listLock_);
-        if (row == currentRecording_) {
-            if (!reopen_) {
-                return; // the open recording is not opened again
-            }
-            reopen_ = false;
+    if (row == currentRecording_) {
+        if (!reopen_) {
+            return; // the open recording is not opened again
         }
-        currentRecording_ = row;
-        list_->SetCurrentRow(row);
+        reopen_ = false;
     }
+    currentRecording_ = row;
+    list_->SetCurrentRow(row);
     emit openRequested(row);
 }
 
@@ -404,7 +383,6 @@ void CFilerContainerDlg::ShowPath(const std::string& path) {
 }
 
 void CFilerContainerDlg::FullListShown(const playcore::RecordingList& fullList) {
-    std::lock_guard lock(listLock_);
     list_->SetFullList(&fullList);
     // The rows the current recording indexed are gone with the old list.
     currentRecording_ = -1;
@@ -412,7 +390,6 @@ void CFilerContainerDlg::FullListShown(const playcore::RecordingList& fullList) 
 }
 
 void CFilerContainerDlg::FullListGrew(const playcore::RecordingList&, std::size_t from) {
-    std::lock_guard lock(listLock_);
     list_->FullListGrew(from);
 }
 

@@ -31,15 +31,13 @@
 //                            the answer to UM_FOLDER_SELECTED
 //   selectedFolder(), NextFolder(item), SelectNextFolder()
 //
-// The displayed list (row i of the list is element i)
-//   ListLock()               the list lock (recursive, like the system mutex
-//                            it stands for): every change of the displayed
-//                            list and of the current recording holds it
-//   DisplayedList(), DisplayedAt(row), RowCount()   any thread, take the lock
+// The displayed list (row i of the list is element i; user-interface thread:
+// the workers that read the source hand it over by queued calls)
+//   DisplayedList(), DisplayedAt(row), RowCount()
 //   currentRow(), selectedRow(), SelectRow(row), SelectFirstRow(),
-//   SetTriggerFilter(group, show), ToggleTriggerFilter(group)   UI thread
+//   SetTriggerFilter(group, show), ToggleTriggerFilter(group)
 //   CurrentRecording(), SetCurrentRecording(row), SetReopen(flag): the
-//                            recording the main window has open, under the lock
+//                            recording the main window has open
 //
 // Context menus (contextMenu()): a recording row's and a folder's; the owner
 // sets the track export they offer.
@@ -152,7 +150,6 @@ public:
     bool SelectNextFolder();
 
     // The displayed list.
-    std::recursive_mutex& ListLock() { return listLock_; }
     playcore::RecordingList DisplayedList() const;
     std::optional<playcore::RecordingDescriptor> DisplayedAt(int row) const;
     int RowCount() const;
@@ -227,7 +224,6 @@ private:
 
     const UiResources& ui_;
     QObject* owner_;
-    mutable std::recursive_mutex listLock_;
     CFolderTreeCtrl* tree_ = nullptr;
     CFileListCtrl* list_ = nullptr;
     FileContextMenu* contextMenu_ = nullptr;

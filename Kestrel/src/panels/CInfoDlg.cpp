@@ -147,11 +147,11 @@ void CInfoDlg::PaintNow() {
 }
 
 bool CInfoDlg::toggle(int index) const {
-    return index >= 0 && index < 3 && toggles_[static_cast<size_t>(index)]->isChecked();
+    return index >= 0 && index < kToggleCount && toggles_[static_cast<size_t>(index)]->isChecked();
 }
 
 void CInfoDlg::SetToggle(int index, bool on) {
-    if (index >= 0 && index < 3) {
+    if (index >= 0 && index < kToggleCount) {
         toggles_[static_cast<size_t>(index)]->setChecked(on);
     }
 }

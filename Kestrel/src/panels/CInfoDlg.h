@@ -30,6 +30,9 @@ class UiResources;
 class CInfoDlg : public QWidget {
     Q_OBJECT
 public:
+    // One curve toggle per axis channel (0..2).
+    static constexpr int kToggleCount = 3;
+
     // What the position update stores (Clear sets these defaults).
     struct Values {
         // Front-back, left-right, up-down: the sample's values in stored
@@ -101,7 +104,7 @@ private:
     QObject* target_;
     QWidget* stripParent_;
     CInfoStrip* strip_ = nullptr;
-    std::array<CInfoToggle*, 3> toggles_{};
+    std::array<CInfoToggle*, kToggleCount> toggles_{};
     Layout layout_ = Layout::Small;
     bool fullScreen_ = false;
     QString caption_;

@@ -8,7 +8,6 @@
 // The event list comes from the caller (the one list the commit step builds
 // for the graph and the event jumps): detection consumes samples' flag
 // codes, so running it a second time for the map would give another list.
-// The caller holds its map-data lock around the calls that read it.
 //
 // Threads: user-interface thread only.
 #pragma once

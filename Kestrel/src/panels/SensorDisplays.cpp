@@ -2,9 +2,8 @@
 
 #include "panels/CGSensorDlg.h"
 #include "panels/CInfoDlg.h"
-
-#include <playcore/EventClassifier.h>
-#include <playcore/SensorTrack.h>
+#include "playback/PlaybackModel.h"
+#include "shell/KestrelLayouter.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,40 +18,30 @@ int32_t ToFrame(int64_t f) {
 
 } // namespace
 
-SensorDisplays::SensorDisplays(CGSensorDlg& graph, CInfoDlg& info) : graph_(graph), info_(info) {
-    graph_.SetChannelFlags(flags_);
+SensorDisplays::SensorDisplays(CGSensorDlg& graph, CInfoDlg& info, const PlaybackModel& model,
+                               const WindowState& window)
+    : graph_(graph), info_(info), model_(model), window_(window) {
+    OnChannelFlagsChanged();
 }
 
-void SensorDisplays::CommitRecording(const PlaybackCommit& c, int64_t frameCount) {
-    track_ = c.track;
-    // The one classification of the recording's samples.
-    const bool markerSwitch = playcore::MarkerSwitchForName(
-        c.recording ? playcore::DescriptorName(*c.recording) : std::string());
-    classified_ = track_ != nullptr ? playcore::ClassifiedTrack(*track_, markerSwitch)
-                                    : playcore::ClassifiedTrack();
-    classified_.UseUpFlags(flags_);
+void SensorDisplays::OnCommitted() {
+    const PlaybackCommit& c = model_.recording();
+    const int64_t frameCount = model_.frameCount();
     if (c.committed) {
         graph_.ApplyCommit(c.sensor);
     }
-    graph_.SetTrack(track_, &classified_);
-    graph_.SelectCamera(c.shownCamera, c.mainFrames, c.rearFrames);
+    graph_.SetTrack(c.track, &model_.classified());
+    graph_.SelectCamera(window_.shownCamera, c.mainFrames, c.rearFrames);
     graph_.SetPosition(0, frameCount);
 
     info_.SetIconCode(c.recording ? c.recording->resolutionCode : 0);
     info_.SetStartTime(c.recording ? c.recording->startTime : playcore::CalendarTime(), true);
     info_.SetFramePeriod(c.framePeriodMs);
     info_.SetLength(frameCount);
-    RebuildEvents();
 }
 
-void SensorDisplays::ReleaseTrack() {
-    track_ = nullptr;
+void SensorDisplays::OnTrackReleased() {
     graph_.SetTrack(nullptr, nullptr);
-    classified_ = playcore::ClassifiedTrack();
-    events_.clear();
-    if (eventsChanged_) {
-        eventsChanged_();
-    }
 }
 
 void SensorDisplays::ResetForOpen(bool positionDisplay, bool graph, bool panel) {
@@ -106,48 +95,12 @@ void SensorDisplays::SetScreenMode(Layout layout, bool fullScreen) {
     info_.SetLayout(layout, fullScreen);
 }
 
-void SensorDisplays::OnInfoToggle(int index, bool on) {
-    if (index < 0 || index > 2) {
-        return;
+void SensorDisplays::OnChannelFlagsChanged() {
+    const playcore::EventChannelFlags& flags = model_.channelFlags();
+    graph_.SetChannelFlags(flags);
+    for (int curve = 0; curve < CInfoDlg::kToggleCount; ++curve) {
+        info_.SetToggle(curve, flags.drawn(curve));
     }
-    flags_.Set(index, on);
-    info_.SetToggle(index, on);
-    ApplyFlags();
-}
-
-void SensorDisplays::OnParkingImpact(bool on) {
-    flags_.Set(playcore::kParkingImpactChannel, on);
-    ApplyFlags();
-}
-
-void SensorDisplays::ApplyFlags() {
-    // Flags an axis channel switched on uses up stay used up.
-    classified_.UseUpFlags(flags_);
-    graph_.SetChannelFlags(flags_);
-    RebuildEvents();
-}
-
-void SensorDisplays::RebuildEvents() {
-    events_.clear();
-    if (track_ != nullptr) {
-        events_ = playcore::BuildEventList(classified_, flags_);
-    }
-    if (eventsChanged_) {
-        eventsChanged_();
-    }
-}
-
-bool SensorDisplays::FindEvent(bool previous, int64_t target, int64_t* frame) const {
-    const int32_t t = ToFrame(target);
-    const playcore::EventEntry* e = previous ? playcore::FindPreviousEvent(events_, t, flags_)
-                                             : playcore::FindNextEvent(events_, t, flags_);
-    if (e == nullptr) {
-        return false;
-    }
-    if (frame != nullptr) {
-        *frame = e->jumpFrame;
-    }
-    return true;
 }
 
 } // namespace kestrel

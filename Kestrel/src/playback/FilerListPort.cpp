@@ -22,10 +22,6 @@ private:
 
 } // namespace
 
-std::recursive_mutex& FilerListPort::ListLock() {
-    return filer_.ListLock();
-}
-
 int FilerListPort::Count() const {
     return filer_.RowCount();
 }

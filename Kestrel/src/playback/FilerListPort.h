@@ -1,5 +1,5 @@
 // The file manager window seen as the recording list of playback: its
-// displayed list and list lock, its current recording, and its folder tree
+// displayed list, its current recording, and its folder tree
 // for continuous playback. Selections that playback makes itself (the first
 // row of a newly loaded folder, the next recording) are told apart from the
 // user's: only a recording the user picks starts playing on its own.
@@ -17,7 +17,6 @@ class FilerListPort final : public RecordingListPort {
 public:
     explicit FilerListPort(CFilerContainerDlg& filer) : filer_(filer) {}
 
-    std::recursive_mutex& ListLock() override;
     int Count() const override;
     std::optional<playcore::RecordingDescriptor> Recording(int index) const override;
     bool Update(int index,

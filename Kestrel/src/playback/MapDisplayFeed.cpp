@@ -2,7 +2,6 @@
 
 #include "panels/CGoogleMapDlgWrap.h"
 #include "panels/MapFeeder.h"
-#include "panels/SensorDisplays.h"
 #include "playback/PlaybackCoordinator.h"
 #include "playback/RecordingListPort.h"
 
@@ -10,33 +9,22 @@
 
 namespace kestrel {
 
-MapDisplayFeed::MapDisplayFeed(MapFeeder& feeder, SensorDisplays& sensor,
-                               PlaybackCoordinator& playback)
-    : feeder_(feeder), sensor_(sensor), playback_(playback) {}
-
-const playcore::SensorTrack* MapDisplayFeed::FedTrack() const {
-    return taken_ ? playback_.model().recording().track : nullptr;
-}
-
-void MapDisplayFeed::OnTrackReleased() {
-    taken_ = false;
-}
+MapDisplayFeed::MapDisplayFeed(MapFeeder& feeder, PlaybackCoordinator& playback)
+    : feeder_(feeder), playback_(playback) {}
 
 void MapDisplayFeed::OnCleared() {
-    taken_ = false;
     feeder_.wrap().SetRecordingUsable(false);
 }
 
 void MapDisplayFeed::OnCommitted() {
-    const PlaybackCommit& commit = playback_.model().recording();
+    const PlaybackModel& model = playback_.model();
+    const PlaybackCommit& commit = model.recording();
     // The track of a list still filling would be of part of the folder (and
     // open its files here before the read-ahead has got to them): it waits
     // for ListFilled.
     if (playback_.list() == nullptr || !playback_.list()->Filling()) {
         RebuildFolderTrackIfChanged();
     }
-    std::lock_guard lock(playback_.state().mapDataLock);
-    taken_ = true;
     const int section = commit.row;
     const bool parking = commit.recording && commit.recording->parking != 0;
     if (commit.track == nullptr) {
@@ -49,8 +37,7 @@ void MapDisplayFeed::OnCommitted() {
     }
     const std::string title =
         commit.recording ? playcore::DescriptorName(*commit.recording) : std::string();
-    // The sensor displays committed first and built the event list.
-    feeder_.AfterCommit(section, *commit.track, sensor_.events(), sensor_.channelFlags(), parking,
+    feeder_.AfterCommit(section, *commit.track, model.events(), model.channelFlags(), parking,
                         title);
 }
 
@@ -73,16 +60,16 @@ void MapDisplayFeed::OnPlayStateChanged(player::PlayState state) {
 
 void MapDisplayFeed::OnPageReady() {
     feeder_.OnPageReady();
-    std::lock_guard lock(playback_.state().mapDataLock);
     // A new page is told where the player is (by the feeding below, and
     // only then); the model follows, so the page hears of the next change.
     const player::PlayState state = playback_.PlayState(playback_.activeCamera());
     feedingPage_ = true;
     playback_.model().SetPlayState(state);
     feedingPage_ = false;
-    const playcore::SensorTrack* track = FedTrack();
-    feeder_.PageReadyFeeding(track != nullptr ? playback_.model().recording().row : -1, track,
-                             sensor_.events(), sensor_.channelFlags(), state);
+    const PlaybackModel& model = playback_.model();
+    const playcore::SensorTrack* track = model.recording().track;
+    feeder_.PageReadyFeeding(track != nullptr ? model.recording().row : -1, track, model.events(),
+                             model.channelFlags(), state);
 }
 
 void MapDisplayFeed::OnMapRequest(std::int64_t frame) {
@@ -90,13 +77,13 @@ void MapDisplayFeed::OnMapRequest(std::int64_t frame) {
 }
 
 void MapDisplayFeed::ResendEvents() {
-    const playcore::SensorTrack* track = FedTrack();
-    const int section = playback_.model().recording().row;
+    const PlaybackModel& model = playback_.model();
+    const playcore::SensorTrack* track = model.recording().track;
+    const int section = model.recording().row;
     if (track == nullptr || section < 0) {
         return;
     }
-    std::lock_guard lock(playback_.state().mapDataLock);
-    feeder_.FeedSection(section, *track, sensor_.events(), sensor_.channelFlags());
+    feeder_.FeedSection(section, *track, model.events(), model.channelFlags());
 }
 
 void MapDisplayFeed::ListFilled() {
@@ -111,14 +98,11 @@ bool MapDisplayFeed::RebuildFolderTrackIfChanged() {
         return false;
     }
     std::vector<playcore::RecordingDescriptor> all;
-    {
-        std::lock_guard lock(list->ListLock());
-        const int n = list->Count();
-        all.reserve(static_cast<size_t>(std::max(n, 0)));
-        for (int i = 0; i < n; ++i) {
-            if (auto r = list->Recording(i)) {
-                all.push_back(std::move(*r));
-            }
+    const int n = list->Count();
+    all.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        if (auto r = list->Recording(i)) {
+            all.push_back(std::move(*r));
         }
     }
     std::vector<std::string> paths;

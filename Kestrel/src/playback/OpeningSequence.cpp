@@ -72,7 +72,6 @@ bool OpeningSequence::Advance(OpeningEvent event) {
 }
 
 std::pair<std::string, std::string> OpeningSequence::PathsOf(int index) {
-    std::lock_guard lock(pc_.ListLock());
     const auto d = pc_.IndexValid(index) ? pc_.list()->Recording(index) : std::nullopt;
     if (!d) {
         return {};
@@ -88,13 +87,10 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
     s.openingIndex = pc_.model().currentIndex();
     // A completion of an earlier open no longer counts.
     ++openSerial_;
-    {
-        std::lock_guard lock(pc_.ListLock());
-        const int camera = pc_.activeCamera();
-        const player::PlayState state = pc_.PlayState(camera);
-        if (state == player::PlayState::Playing || state == player::PlayState::Paused) {
-            pc_.ops().Stop(pc_.context(camera));
-        }
+    const int camera = pc_.activeCamera();
+    const player::PlayState state = pc_.PlayState(camera);
+    if (state == player::PlayState::Playing || state == player::PlayState::Paused) {
+        pc_.ops().Stop(pc_.context(camera));
     }
     pc_.transport().SetPlayButton(false);
     s.movieLoaded = false;
@@ -194,11 +190,8 @@ bool OpeningSequence::RunCheck() {
             popup->close();
         }
         s.openedIndex = pc_.model().currentIndex();
-        {
-            std::lock_guard lock(pc_.ListLock());
-            const auto rec = pc_.list()->Recording(pc_.model().currentIndex());
-            s.parkingKind = rec && rec->parking == 1;
-        }
+        const auto rec = pc_.list()->Recording(pc_.model().currentIndex());
+        s.parkingKind = rec && rec->parking == 1;
         ++openSerial_;
         return true;
     }
@@ -284,8 +277,8 @@ void OpeningSequence::OnViewReady(int) {
 void OpeningSequence::StartOpenThread() {
     Join(openThread_);
     PlaybackState& s = pc_.state();
-    // The paths are copied here under the list lock: the list belongs to a
-    // window, and this keeps the thread away from it.
+    // The paths are copied here: the list belongs to a window, and this
+    // keeps the thread away from it.
     const auto [mainPath, rearPath] = PathsOf(pc_.model().currentIndex());
     // The contexts in the order the track is taken from: the main camera's
     // when it can, else the rear camera's.
@@ -322,10 +315,11 @@ void OpeningSequence::StartPreload() {
         return;
     }
     const auto [mainPath, rearPath] = PathsOf(next);
-    playcore::SensorSlot* mainSlot = &pc_.context(0).sensor;
-    playcore::SensorSlot* rearSlot = &pc_.context(1).sensor;
-    preloadThread_ = std::thread(
-        [=] { playcore::PreloadSensorTracks(*mainSlot, *rearSlot, mainPath, rearPath); });
+    player::PlayerContext* main = &pc_.context(0);
+    player::PlayerContext* rear = &pc_.context(1);
+    const player::PlayerOps* ops = &pc_.ops();
+    preloadThread_ =
+        std::thread([=] { ops->PreloadSensorTracks(*main, *rear, mainPath, rearPath); });
 }
 
 void OpeningSequence::ReapplySpeedAndVolume() {
@@ -403,22 +397,17 @@ void OpeningSequence::OnCommit() {
     if (s.trackHolder >= 0) {
         // The track goes into use in the context that loaded it, so the
         // displays follow whichever camera is shown.
-        player::PlayerContext& holder = pc_.context(s.trackHolder);
-        std::lock_guard lock(holder.lock);
-        commit.sensor = holder.sensor.Commit();
-        commit.committed = holder.sensor.inUse().loaded();
-        commit.track = commit.committed ? &holder.sensor.inUse() : nullptr;
+        const player::SensorTrackCommit taken = ops.CommitSensorTrack(pc_.context(s.trackHolder));
+        commit.sensor = taken.figures;
+        commit.committed = taken.track != nullptr;
+        commit.track = taken.track;
     }
     commit.row = pc_.model().currentIndex();
-    {
-        std::lock_guard lock(pc_.ListLock());
-        pc_.list()->Update(commit.row, [&](playcore::RecordingDescriptor& rec) {
-            rec.resolutionCode = resolution;
-            commit.sensor.ApplyTo(rec);
-        });
-        commit.recording = pc_.list()->Recording(commit.row);
-    }
-    commit.shownCamera = d.state.shownCamera;
+    pc_.list()->Update(commit.row, [&](playcore::RecordingDescriptor& rec) {
+        rec.resolutionCode = resolution;
+        commit.sensor.ApplyTo(rec);
+    });
+    commit.recording = pc_.list()->Recording(commit.row);
     commit.framePeriodMs = ops.GetFramePeriod(pc_.active());
     commit.mainFrames =
         player::HoldsMovie(pc_.PlayState(0)) ? ops.GetFrameCountAlias(pc_.context(0)) : 0;

@@ -377,18 +377,15 @@ void PlaybackCommands::BrowseReset() {
     SetEnlarge(false);
     s.csvAvailable = false;
     pc_.transport().ResetToNormalSpeed();
-    {
-        std::lock_guard lock(pc_.ListLock());
-        CloseMovies();
-        if (pc_.peers().state.shownCamera != 0) {
-            ExchangeViews(0);
-        }
-        pc_.model().SetCurrentIndex(-1);
-        s.autoPlay = false;
-        s.continuous = false;
-        s.endOfFolder = false;
-        s.pausedAtEnd = false;
+    CloseMovies();
+    if (pc_.peers().state.shownCamera != 0) {
+        ExchangeViews(0);
     }
+    pc_.model().SetCurrentIndex(-1);
+    s.autoPlay = false;
+    s.continuous = false;
+    s.endOfFolder = false;
+    s.pausedAtEnd = false;
     pc_.transport().SetPlayButton(false);
     pc_.transport().ShowPosition(0);
     pc_.model().Clear();

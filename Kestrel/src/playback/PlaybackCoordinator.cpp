@@ -38,10 +38,6 @@ player::PlayState PlaybackCoordinator::PlayState(int camera) {
     return ctx.initialized ? ctx.playState.load() : player::PlayState::Closed;
 }
 
-std::recursive_mutex& PlaybackCoordinator::ListLock() {
-    return list_ != nullptr ? list_->ListLock() : ownListLock_;
-}
-
 int PlaybackCoordinator::ListCount() const {
     return list_ != nullptr ? list_->Count() : 0;
 }
@@ -70,10 +66,7 @@ void PlaybackCoordinator::OnRowSelected(int index, bool user) {
     if (shutDown_ || list_ == nullptr || !IndexValid(index) || peers_.toolRunning()) {
         return;
     }
-    {
-        std::lock_guard lock(ListLock());
-        model_.SetCurrentIndex(index);
-    }
+    model_.SetCurrentIndex(index);
     if (user) {
         // A recording the user picks plays as soon as it is open.
         state_.autoPlay = true;
@@ -148,16 +141,12 @@ void PlaybackCoordinator::ShutDown() {
     transport_.StopPositionTimer();
     shutDown_ = true;
     opening_.JoinThreads();
-    {
-        std::lock_guard lock(ListLock());
-        for (int camera = 0; camera < 2; ++camera) {
-            player::PlayerContext& ctx = context(camera);
-            if (ctx.initialized) {
-                ops().ReleaseSensorTrack(ctx);
-            }
+    for (int camera = 0; camera < 2; ++camera) {
+        player::PlayerContext& ctx = context(camera);
+        if (ctx.initialized) {
+            ops().ReleaseSensorTrack(ctx);
         }
     }
-    { std::lock_guard map(state_.mapDataLock); }
     state_.movieLoaded = false;
 }
 

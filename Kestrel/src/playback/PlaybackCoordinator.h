@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <utility>
 
 namespace kestrel {
@@ -45,15 +44,6 @@ public:
 
     void SetRecordingList(RecordingListPort* list) { list_ = list; }
     RecordingListPort* list() const { return list_; }
-    // The graph's event jump: the frame of the previous (or next) event
-    // whose channel is drawn, below (above) `target`; false when none.
-    // Called under the map-data lock. Without a finder there is no event.
-    using EventFinder =
-        std::function<bool(bool previous, std::int64_t target, std::int64_t* frame)>;
-    void SetEventFinder(EventFinder finder) { findEvent_ = std::move(finder); }
-    bool FindEvent(bool previous, std::int64_t target, std::int64_t* frame) const {
-        return findEvent_ && findEvent_(previous, target, frame);
-    }
 
     // Stops playback, closes both movies and waits for every thread.
     void ShutDown();
@@ -78,11 +68,6 @@ public:
     int ListCount() const;
     bool IndexValid(int index) const { return index >= 0 && index < ListCount(); }
 
-    // The list lock (the file manager's; guards the list, the current index
-    // and every open, before any context lock). Recursive: the next-recording
-    // step holds it while the open request takes it again.
-    std::recursive_mutex& ListLock();
-
     void RefreshButtons() { commands_.RefreshButtons(); }
     void DisableAllButtons();
     void SetWaitState(bool on);
@@ -92,8 +77,6 @@ private:
     PlaybackModel model_; // what is playing; the windows are its views
     PlaybackState state_;
     RecordingListPort* list_ = nullptr;
-    std::recursive_mutex ownListLock_; // while no list is set
-    EventFinder findEvent_;
     OpeningSequence opening_;
     Transport transport_;
     PlaybackCommands commands_;

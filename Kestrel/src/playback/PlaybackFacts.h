@@ -28,7 +28,8 @@ struct PlaybackPosition {
 };
 
 // The committed recording: its row, descriptor and track, and the figures
-// the displays take over. Its frame count is the model's.
+// the displays take over. Its frame count is the model's; the camera shown
+// is the main window's.
 struct PlaybackCommit {
     int row = -1; // of the recording list; -1 when none is committed
     std::optional<playcore::RecordingDescriptor> recording;
@@ -37,9 +38,8 @@ struct PlaybackCommit {
     const playcore::SensorTrack* track = nullptr;
     playcore::SensorCommit sensor; // start time, frame rate, step values
     bool committed = false;        // the track became the one in use
-    int shownCamera = 0;
-    float framePeriodMs = 0.0f;  // of the active context
-    std::int64_t mainFrames = 0; // GetFrameCountAlias of each context
+    float framePeriodMs = 0.0f;    // of the active context
+    std::int64_t mainFrames = 0;   // GetFrameCountAlias of each context
     std::int64_t rearFrames = 0;
 };
 

@@ -1,6 +1,7 @@
 // What is playing, in one place on the user-interface thread: the recording
 // list's current row, the committed recording (row, descriptor, track and
-// figures) and its frame count (the position slider's range), the play state
+// figures, its samples classified once and its event list) and its frame
+// count (the position slider's range), the channels drawn, the play state
 // and speed code the windows show, and the volume the user set. Every other
 // part reads these here or is told by the signals; none keeps a copy. A
 // setter announces only a change. The open's steps and the position updates
@@ -15,6 +16,9 @@
 
 #include "playback/PlaybackFacts.h"
 
+#include <playcore/ClassifiedTrack.h>
+#include <playcore/EventClassifier.h>
+#include <playcore/EventList.h>
 #include <player/PlayState.h>
 
 #include <QObject>
@@ -31,8 +35,7 @@ public:
 
     explicit PlaybackModel(QObject* parent = nullptr) : QObject(parent) {}
 
-    // The row of the recording list being played, -1 for none. Changed under
-    // the list lock, which also guards every open.
+    // The row of the recording list being played, -1 for none.
     int currentIndex() const { return currentIndex_; }
     void SetCurrentIndex(int index);
 
@@ -55,16 +58,34 @@ public:
 
     // The committed recording; its row is -1 when none is.
     const PlaybackCommit& recording() const { return recording_; }
-    // The commit step made `commit` current (announced after it is stored).
+    // The commit step made `commit` current: its samples are classified and
+    // its event list built before the commit is announced.
     void Commit(PlaybackCommit commit);
-    // The contexts are about to release their tracks: announced while the
-    // track can still be read, then the recording holds none.
+    // The contexts are about to release their tracks: the emptied event list
+    // and the release are announced while the track can still be read, then
+    // the recording holds none.
     void ReleaseTrack();
-    // Playback stopped for good or the list changed: announced while the
-    // recording can still be read, then none is committed.
+    // Playback stopped for good or the list changed: the emptied event list
+    // and the clear are announced while the recording can still be read,
+    // then none is committed.
     void Clear();
-    // The camera shown changed, with both contexts' frame counts
-    // (GetFrameCountAlias; 0 for none).
+
+    // The committed track's samples classified once at the commit, with the
+    // flags the drawn axis channels use up; the graph's marks and the map's
+    // pins read them. Empty without a track.
+    const playcore::ClassifiedTrack& classified() const { return classified_; }
+    // The channels drawn and listed (all at first).
+    const playcore::EventChannelFlags& channelFlags() const { return flags_; }
+    // The committed recording's events in ascending order; empty without a
+    // track.
+    const playcore::EventList& events() const { return events_; }
+    // Channel `channel` (0..9; others are ignored) drawn and listed or not:
+    // the panel's curve toggles and the parking-impact setting. A change
+    // uses up the flags of the axis channels now drawn, rebuilds the list
+    // and is announced (flags, then events).
+    void SetChannelDrawn(int channel, bool on);
+    // The camera shown changed (the main window keeps which one it is), with
+    // both contexts' frame counts (GetFrameCountAlias; 0 for none).
     void SelectCamera(int camera, std::int64_t mainFrames, std::int64_t rearFrames);
 
     // Announcements without a fact to keep.
@@ -81,18 +102,27 @@ signals:
     void trackReleased();
     void cleared();
     void cameraSelected(int camera, qint64 mainFrames, qint64 rearFrames);
+    void channelFlagsChanged();
+    // The event list changed outside a commit (a channel switched, the track
+    // released, playback cleared); a commit's list comes with the commit.
+    void eventsChanged();
     // An open starts: the graph's surface and the panel reset as asked.
     void openStarted(bool resetGraph, bool resetPanel);
     // Every position update, and the position display alone (no samples).
     void positionShown(const PlaybackPosition& position);
 
 private:
+    void RebuildEvents();
+
     int currentIndex_ = -1;
     std::int64_t frameCount_ = 0;
     player::PlayState playState_ = player::PlayState::Closed;
     int speedCode_ = 0;
     int volume_ = kMaxVolume;
     PlaybackCommit recording_;
+    playcore::ClassifiedTrack classified_;
+    playcore::EventChannelFlags flags_;
+    playcore::EventList events_;
 };
 
 } // namespace kestrel

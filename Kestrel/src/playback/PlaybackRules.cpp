@@ -3,6 +3,7 @@
 #include <player/DisplayMode.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace kestrel {
 
@@ -46,6 +47,19 @@ bool NearSeekTarget(std::int64_t position, std::int64_t target, std::int64_t fra
 
 std::int64_t CameraSwitchTarget(std::int64_t position, std::int64_t newFrameCount, int margin) {
     return std::min(position, newFrameCount - 2 * static_cast<std::int64_t>(margin));
+}
+
+std::optional<std::int64_t> EventJumpFrame(const playcore::EventList& events,
+                                           const playcore::EventChannelFlags& flags, bool previous,
+                                           std::int64_t target) {
+    const auto t =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(target, INT32_MIN, INT32_MAX));
+    const playcore::EventEntry* e = previous ? playcore::FindPreviousEvent(events, t, flags)
+                                             : playcore::FindNextEvent(events, t, flags);
+    if (e == nullptr) {
+        return std::nullopt;
+    }
+    return e->jumpFrame;
 }
 
 int NextDisplayMode(int mode, bool glAvailable) {

@@ -1,10 +1,13 @@
 // The pure rules of playback coordination: the end margin of the near-end
 // guard, the speed label, the arrival test of a pending seek, the camera
-// switch target, the display-mode cycle and the button-state table.
+// switch target, the event jump, the display-mode cycle and the button-state
+// table.
 #pragma once
 
 #include "shell/MainLayout.h"
 
+#include <playcore/EventClassifier.h>
+#include <playcore/EventList.h>
 #include <playcore/SourceKind.h>
 #include <player/PlayState.h>
 
@@ -12,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace kestrel {
 
@@ -34,6 +38,14 @@ bool NearSeekTarget(std::int64_t position, std::int64_t target, std::int64_t fra
 
 // The frame the new camera continues at: min(position, its frame count - 2 * margin).
 std::int64_t CameraSwitchTarget(std::int64_t position, std::int64_t newFrameCount, int margin);
+
+// The event jump: the frame showing the previous (next) event of `events`
+// whose channel `flags` draws, below (above) `target`; none when no event
+// qualifies. Searching again from frameCount + 1 (previous) or -1 (next)
+// gives the wrap-around.
+std::optional<std::int64_t> EventJumpFrame(const playcore::EventList& events,
+                                           const playcore::EventChannelFlags& flags, bool previous,
+                                           std::int64_t target);
 
 // The display-mode cycle 1 -> 3 -> 2 -> 4 -> 1 (anything else -> 1); always 2
 // without the OpenGL models.

@@ -7,15 +7,10 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 
 namespace kestrel {
 
 struct PlaybackState {
-    // The map-data lock: guards the event data handed to the map and the graph's
-    // event list while the event jump reads it.
-    std::mutex mapDataLock;
-
     bool movieLoaded = false;
     bool waitState = false;
     // Open sequence (its stage is the opening sequence's own).

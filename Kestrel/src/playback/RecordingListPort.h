@@ -1,13 +1,13 @@
-// What playback asks of the file manager: the displayed recording list (read
-// and written under the main window's list lock), the row shown as current,
-// and the folder tree's order of folders for continuous playback. The file
-// manager window implements it; the main window hands it to playback.
+// What playback asks of the file manager: the displayed recording list, the
+// row shown as current, and the folder tree's order of folders for
+// continuous playback. The file manager window implements it; the main
+// window hands it to playback. User-interface thread only: a thread that
+// needs a recording's paths gets a copy before it starts.
 #pragma once
 
 #include <playcore/RecordingDescriptor.h>
 
 #include <functional>
-#include <mutex>
 #include <optional>
 
 namespace kestrel {
@@ -16,9 +16,6 @@ class RecordingListPort {
 public:
     virtual ~RecordingListPort() = default;
 
-    // The list lock: guards the displayed list and the current recording;
-    // taken before any player context's lock.
-    virtual std::recursive_mutex& ListLock() = 0;
     // Rows of the displayed list.
     virtual int Count() const = 0;
     // A copy of the descriptor of row `index`; none outside the list.

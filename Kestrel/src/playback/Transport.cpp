@@ -148,7 +148,6 @@ void Transport::Previous() {
     pc_.ops().Pause(pc_.active());
     pc_.ops().Stop(pc_.active());
     pc_.commands().StopViewMotion();
-    std::lock_guard lock(pc_.ListLock());
     if (pc_.model().currentIndex() > 0 && pc_.list() != nullptr) {
         OpenAt(pc_.model().currentIndex() - 1, true);
         return;
@@ -181,7 +180,6 @@ void Transport::NextRecordingStep() {
     if (list == nullptr) {
         return;
     }
-    std::lock_guard lock(pc_.ListLock());
     if (pc_.model().currentIndex() + 1 < list->Count()) {
         s.pausedAtEnd = false;
         OpenAt(pc_.model().currentIndex() + 1, true);
@@ -247,7 +245,6 @@ void Transport::OnFolderSelected() {
     }
     const bool continuing = s.endOfFolder;
     {
-        std::lock_guard lock(pc_.ListLock());
         StopPlayback();
         if (!continuing) {
             ResetToNormalSpeed();
@@ -285,7 +282,6 @@ void Transport::OnSourceGone() {
     const PlaybackPeers& d = pc_.peers();
     pc_.opening().Cancel();
     {
-        std::lock_guard lock(pc_.ListLock());
         StopPlayback();
         ResetToNormalSpeed();
         pc_.commands().CloseMovies();
@@ -331,16 +327,12 @@ bool Transport::EventJump(bool previous, std::int64_t target) {
     if (!s.movieLoaded) {
         return true; // nothing happens, and no second search either
     }
-    std::int64_t frame = 0;
-    bool found = false;
-    {
-        std::lock_guard lock(s.mapDataLock);
-        found = pc_.FindEvent(previous, target, &frame);
-    }
-    if (!found) {
+    const std::optional<std::int64_t> frame =
+        EventJumpFrame(pc_.model().events(), pc_.model().channelFlags(), previous, target);
+    if (!frame) {
         return false;
     }
-    FrameSeek(2, frame);
+    FrameSeek(2, *frame);
     if (pc_.PlayState(pc_.activeCamera()) == player::PlayState::Stopped) {
         pc_.ops().Pause(pc_.active());
     }
@@ -390,7 +382,6 @@ void Transport::FrameSeek(int selector, std::int64_t f) {
 
 void Transport::StopPlayback() {
     player::PlayerContext& active = pc_.active();
-    std::lock_guard lock(pc_.ListLock());
     if (player::HoldsMovie(pc_.PlayState(pc_.activeCamera()))) {
         if (pc_.PlayState(pc_.activeCamera()) != player::PlayState::Paused) {
             pc_.ops().Pause(active);

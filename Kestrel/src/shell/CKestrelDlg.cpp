@@ -111,7 +111,8 @@ bool CKestrelDlg::Initialise() {
                                            [this](int command) { OnCommand(command); },
                                            [this] { OnViewDoubleClick(state_.shownCamera); },
                                            *playback_, [this] { return tools_->running(); }});
-    sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg);
+    sensorDisplays_ = std::make_unique<SensorDisplays>(*children_.graphDlg, *children_.infoDlg,
+                                                       playback_->model(), state_);
     // Playback opens recordings from the file manager's list; a row the
     // list reports (a click, a key) is opened there.
     filerPort_ = std::make_unique<FilerListPort>(*children_.filer);
@@ -151,10 +152,10 @@ bool CKestrelDlg::Initialise() {
     fileTools_ = std::make_unique<FileTools>(
         FileToolPeers{*this, ui_, prompts_, *tools_, *playback_, *children_.filer, children_.views,
                       state_, glAvailable_, startup_.hardwareDecode});
-    commands_ = std::make_unique<KestrelCommands>(CommandPeers{
-        *this, *this, ui_, state_, layouter_, *playback_, *fileTools_, *tools_, players_,
-        children_.views, *children_.controller, *children_.mapWindow, *children_.settings,
-        *children_.filer, *sensorDisplays_, *mapDisplay_, glAvailable_});
+    commands_ = std::make_unique<KestrelCommands>(
+        CommandPeers{*this, *this, ui_, state_, layouter_, *playback_, *fileTools_, *tools_,
+                     players_, children_.views, *children_.controller, *children_.mapWindow,
+                     *children_.settings, *children_.filer, *mapDisplay_, glAvailable_});
 
     layouter_.ApplyWindowed();
     ApplyVolume(settings.volume);
@@ -243,13 +244,12 @@ void CKestrelDlg::InitMap() {
     children_.mapHost = host;
     map_->SetPanel(host, children_.logo);
     map_->StartTester();
-    // The map's event pins come from the sensor displays' event list.
-    mapDisplay_ = std::make_unique<MapDisplayFeed>(*mapFeed_, *sensorDisplays_, *playback_);
+    // The map's event pins come from the playback model's event list.
+    mapDisplay_ = std::make_unique<MapDisplayFeed>(*mapFeed_, *playback_);
     // A folder's list fills while its files are read; its track is the
     // whole folder's.
     connect(children_.filer, &CFilerContainerDlg::sourceOpened, this,
             [this] { mapDisplay_->ListFilled(); });
-    sensorDisplays_->SetEventsChanged([this] { mapDisplay_->ResendEvents(); });
 }
 
 void CKestrelDlg::DeferredStart() {

@@ -2,7 +2,7 @@
 
 #include "files/CFilerContainerDlg.h"
 #include "files/CSourceOpenDlg.h"
-#include "panels/SensorDisplays.h"
+#include "panels/CInfoDlg.h"
 #include "playback/MapDisplayFeed.h"
 #include "playback/PlaybackCoordinator.h"
 #include "shell/CContainerDialog.h"
@@ -81,10 +81,13 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
     case UM_SETTING_CHANGED:
         // The graph shows parking-monitoring impacts while the flag is set.
         graphParkingImpact_ = m.lParam() != 0;
-        p_.sensorDisplays.OnParkingImpact(graphParkingImpact_);
+        p_.playback.model().SetChannelDrawn(playcore::kParkingImpactChannel, graphParkingImpact_);
         return true;
     case UM_INFO_TOGGLE:
-        p_.sensorDisplays.OnInfoToggle(static_cast<int>(m.wParam()), m.lParam() != 0);
+        // The panel's three curve toggles, one per axis channel.
+        if (m.wParam() >= 0 && m.wParam() < CInfoDlg::kToggleCount) {
+            p_.playback.model().SetChannelDrawn(static_cast<int>(m.wParam()), m.lParam() != 0);
+        }
         return true;
     case UM_COMMAND:
         OnCommand(static_cast<int>(m.wParam()));

@@ -24,7 +24,6 @@ class KestrelLayouter;
 class MapDisplayFeed;
 class PlaybackCoordinator;
 class PlayerRig;
-class SensorDisplays;
 class UiResources;
 struct WindowState;
 
@@ -57,7 +56,6 @@ struct CommandPeers {
     CContainerDialog& mapWindow;
     CSettingDlg& settings;
     CFilerContainerDlg& filer;
-    SensorDisplays& sensorDisplays;
     MapDisplayFeed& mapDisplay;
     bool glAvailable;
 };

@@ -97,10 +97,7 @@ bool ClipCommand::Start() {
         return false;
     }
     std::optional<playcore::RecordingDescriptor> recording;
-    {
-        std::lock_guard lock(pc.ListLock());
-        recording = pc.list()->Recording(pc.model().currentIndex());
-    }
+    recording = pc.list()->Recording(pc.model().currentIndex());
     if (!recording) {
         return false;
     }
@@ -130,11 +127,8 @@ bool ClipCommand::Start() {
     ClipChoice offered(positionSec, durationSec, StartOfDay(*recording), hasMain, hasRear);
     // A range past the end goes on into the recording that continues this one.
     std::optional<playcore::RecordingDescriptor> following;
-    {
-        std::lock_guard lock(pc.ListLock());
-        following = ContinuingRecording(*pc.list(), pc.model().currentIndex(), *recording,
-                                        durationSec, hasMain, hasRear);
-    }
+    following = ContinuingRecording(*pc.list(), pc.model().currentIndex(), *recording, durationSec,
+                                    hasMain, hasRear);
     if (following) {
         offered.SetNextRecording(
             ClipLength(hasMain ? following->mainPath : "", hasMain ? "" : following->rearPath));

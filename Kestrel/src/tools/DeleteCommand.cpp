@@ -143,7 +143,6 @@ void DeleteCommand::OnListChanged() {
         // folder's first row is: a highlighted row that nothing opened would
         // ignore the user's click on it.
         if (filer.RowCount() > 0) {
-            std::lock_guard lock(pc.ListLock());
             pc.model().SetCurrentIndex(0);
         }
         if (!p_.frame.running()) {

@@ -38,7 +38,6 @@ void ReleaseMovies(PlaybackCoordinator& pc) {
     pc.transport().StopPositionTimer();
     pc.transport().StopPlayback();
     pc.opening().Cancel();
-    std::lock_guard<std::recursive_mutex> lock(pc.ListLock());
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& context = pc.context(camera);
         if (context.initialized) {

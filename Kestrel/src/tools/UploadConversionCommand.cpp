@@ -58,7 +58,6 @@ bool UploadConversionCommand::Start() {
     }
     std::optional<playcore::RecordingDescriptor> recording;
     if (pc.list() != nullptr) {
-        std::lock_guard lock(pc.ListLock());
         recording = pc.list()->Recording(pc.model().currentIndex());
     }
     if (!recording || recording->mainPath.empty()) {

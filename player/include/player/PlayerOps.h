@@ -20,6 +20,15 @@ class CVideoWindow;
 using SensorReader =
     std::function<void(const playcore::AccelSample* accel, const playcore::GpsSample* gps)>;
 
+// A context's commit of the sensor track it loaded for the open movie: the
+// figures the displays take over, and the track now in use (null when none
+// was loaded). The track stays valid, unchanged, until the context releases
+// its track or commits another.
+struct SensorTrackCommit {
+    playcore::SensorCommit figures;
+    const playcore::SensorTrack* track = nullptr;
+};
+
 struct PlayerOps {
     bool (*Init)(PlayerContext&, CVideoWindow* window, const QString& fontFace); // 0
     int (*Uninit)(PlayerContext&);                                               // 1
@@ -77,9 +86,19 @@ struct PlayerOps {
     bool (*CopyGpsTrack)(PlayerContext&, std::vector<playcore::GpsSample>* out);
     // Empties the preloaded track (its file is not the one opened next).
     int (*DropPreloadedSensorTrack)(PlayerContext&);
+    // Moves the track loaded for the open movie into use (the loading track
+    // is left empty); called once its loading has returned.
+    SensorTrackCommit (*CommitSensorTrack)(PlayerContext&);
+    // Reads the sensor track of the recording expected next ahead of its
+    // open: `mainPath` into the main context's preload track, or, when that
+    // path is empty, `rearPath` into the rear context's. Blocks until done,
+    // so it runs on a worker; a later load of the same file takes the track
+    // over instead of reading it again.
+    void (*PreloadSensorTracks)(PlayerContext& main, PlayerContext& rear,
+                                const std::string& mainPath, const std::string& rearPath);
 };
 
-// The numbered operations; the sensor reads after them have no number.
+// The numbered operations; the sensor operations after them have no number.
 inline constexpr int kPlayerOpCount = 41;
 
 // The table with every entry filled (the main window keeps one per context).

@@ -226,6 +226,21 @@ int DropPreloadedSensorTrack(PlayerContext& ctx) {
     return 1;
 }
 
+SensorTrackCommit CommitSensorTrack(PlayerContext& ctx) {
+    ContextLock lock(ctx);
+    SensorTrackCommit commit;
+    commit.figures = ctx.sensor.Commit();
+    const playcore::SensorTrack& track = ctx.sensor.inUse();
+    commit.track = track.loaded() ? &track : nullptr;
+    return commit;
+}
+
+void PreloadSensorTracks(PlayerContext& main, PlayerContext& rear, const std::string& mainPath,
+                         const std::string& rearPath) {
+    // The slots guard their own tracks; no operation waits for the files.
+    playcore::PreloadSensorTracks(main.sensor, rear.sensor, mainPath, rearPath);
+}
+
 int Play(PlayerContext& ctx) {
     ContextLock lock(ctx);
     if (!DisplayReady(ctx)) {
@@ -562,6 +577,8 @@ PlayerOps MakePlayerOps() {
     ops.ReadSensorAtFrame = &ReadSensorAtFrame;
     ops.CopyGpsTrack = &CopyGpsTrack;
     ops.DropPreloadedSensorTrack = &DropPreloadedSensorTrack;
+    ops.CommitSensorTrack = &CommitSensorTrack;
+    ops.PreloadSensorTracks = &PreloadSensorTracks;
     return ops;
 }
 

@@ -108,7 +108,7 @@ class FileList : public ::testing::Test {
 protected:
     void SetUp() override {
         kestreltest::App();
-        list = std::make_unique<CFileListCtrl>(nullptr, lock);
+        list = std::make_unique<CFileListCtrl>(nullptr);
         list->resize(200, 5 * CFileListCtrl::kRowHeight);
         list->onRowSelected = [this](int row) { reports.push_back(row); };
     }
@@ -119,7 +119,6 @@ protected:
         list->SetFullList(&shown);
     }
 
-    std::recursive_mutex lock;
     std::unique_ptr<CFileListCtrl> list;
     playcore::RecordingList shown;
     std::vector<int> reports;

@@ -1,8 +1,9 @@
-// The hand-over between playback and the sensor displays: the commit step
+// The sensor displays as views of the playback model: the commit step
 // (track, step values, marker switch, camera, panel date and icon), the
 // position update (panel values from the frame's sample, parking and
-// missing samples, the cursor), the event list and its jumps, the toggles
-// and the parking-impact setting; and the displays in the real main window.
+// missing samples, the cursor), the model's event list and its jumps, the
+// toggles and the parking-impact setting; and the displays in the real main
+// window.
 #include "KestrelTestApp.h"
 #include "SensorFixture.h"
 
@@ -12,9 +13,13 @@
 #include "panels/CInfoToggle.h"
 #include "panels/SensorDisplays.h"
 #include "panels/SensorGraphPainter.h"
+#include "playback/PlaybackCoordinator.h"
+#include "playback/PlaybackModel.h"
+#include "playback/PlaybackRules.h"
 #include "shell/AppMessage.h"
 #include "shell/CKestrelDlg.h"
 #include "shell/CPanelHost.h"
+#include "shell/ModelViews.h"
 #include "shell/StartupPrompts.h"
 #include "skin/UiResources.h"
 
@@ -36,7 +41,8 @@ protected:
         graph_->resize(732, 93);
         info_ = std::make_unique<CInfoDlg>(nullptr, ui_, nullptr, nullptr);
         info_->resize(592, 120);
-        displays_ = std::make_unique<SensorDisplays>(*graph_, *info_);
+        displays_ = std::make_unique<SensorDisplays>(*graph_, *info_, model_, window_);
+        ConnectSensorDisplays(model_, *displays_);
     }
     // The commit step of a recording named `name` over `track`.
     void Commit(playcore::SensorTrack* track, const std::string& name) {
@@ -55,11 +61,12 @@ protected:
         rec.resolutionCode = 5;
         c.mainFrames = static_cast<int64_t>(track->frameMap().size());
         c.framePeriodMs = paneltest::kPeriodMs;
-        displays_->CommitRecording(c, c.mainFrames);
+        model_.SetFrameCount(c.mainFrames);
+        model_.Commit(c);
     }
     std::set<int> Types() const {
         std::set<int> t;
-        for (const playcore::EventEntry& e : displays_->events()) {
+        for (const playcore::EventEntry& e : model_.events()) {
             t.insert(e.type);
         }
         return t;
@@ -67,6 +74,8 @@ protected:
 
     testsupport::TempDir dir_;
     UiResources ui_;
+    PlaybackModel model_;
+    WindowState window_;
     std::unique_ptr<CGSensorDlg> graph_;
     std::unique_ptr<CInfoDlg> info_;
     std::unique_ptr<SensorDisplays> displays_;
@@ -90,41 +99,45 @@ TEST_F(Displays, CommitHandsTheRecordingToGraphPanelAndEventList) {
     EXPECT_DOUBLE_EQ(graph_->stepValues()[1], 0.2); // no value: kept
     EXPECT_DOUBLE_EQ(graph_->stepValues()[2], 0.4);
     EXPECT_EQ(graph_->currentFrame(), 0);
-    displays_->SelectCamera(1, 100, 250); // the rear recording is longer
+    model_.SelectCamera(1, 100, 250); // the rear recording is longer
     EXPECT_DOUBLE_EQ(graph_->timeFactor(), 2.5);
-    displays_->SelectCamera(0, 100, 250);
+    model_.SelectCamera(0, 100, 250);
     EXPECT_DOUBLE_EQ(graph_->timeFactor(), 1.0);
     EXPECT_EQ(Types(), (std::set<int>{0, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_TRUE(
-        std::is_sorted(displays_->events().begin(), displays_->events().end(),
+        std::is_sorted(model_.events().begin(), model_.events().end(),
                        [](const auto& a, const auto& b) { return a.position < b.position; }));
 
     // The event jump with the wrap-around the main window does.
-    const auto& list = displays_->events();
-    int64_t frame = -1;
-    ASSERT_TRUE(displays_->FindEvent(false, list[0].jumpFrame, &frame));
-    EXPECT_EQ(frame, list[1].jumpFrame);
-    EXPECT_FALSE(displays_->FindEvent(true, list[0].jumpFrame, &frame));
-    ASSERT_TRUE(displays_->FindEvent(true, graph_->frameCount() + 1, &frame));
-    EXPECT_EQ(frame, list.back().jumpFrame);
-    ASSERT_TRUE(displays_->FindEvent(false, -1, &frame));
-    EXPECT_EQ(frame, list.front().jumpFrame);
+    const auto& list = model_.events();
+    const auto jump = [this](bool previous, int64_t target) {
+        return EventJumpFrame(model_.events(), model_.channelFlags(), previous, target);
+    };
+    EXPECT_EQ(jump(false, list[0].jumpFrame), list[1].jumpFrame);
+    EXPECT_EQ(jump(true, list[0].jumpFrame), std::nullopt);
+    EXPECT_EQ(jump(true, graph_->frameCount() + 1), list.back().jumpFrame);
+    const std::optional<int64_t> frame = jump(false, -1);
+    ASSERT_EQ(frame, list.front().jumpFrame);
     // The jump shows the event's own record.
-    EXPECT_EQ(track->SampleForFrame(static_cast<int32_t>(frame)),
+    EXPECT_EQ(track->SampleForFrame(static_cast<int32_t>(*frame)),
               &track->accel()[static_cast<std::size_t>(list.front().sample)]);
 
     // A parking recording (P): only flag 5 and the channels the switch does
     // not silence are left.
+    // Committed while the rear camera is shown: the graph takes the camera
+    // from the main window's state.
     auto parked = paneltest::LoadEventTrack(dir_);
+    window_.shownCamera = 1;
     Commit(parked.get(), "001_093000P_M.MP4");
     EXPECT_EQ(Types(), (std::set<int>{5, 6, 8, 11, 12, 13}));
+    EXPECT_EQ(graph_->camera(), 1);
 
     // Released by the next open: nothing graphed, no events.
     int changes = 0;
-    displays_->SetEventsChanged([&changes] { ++changes; });
-    displays_->ReleaseTrack();
+    QObject::connect(&model_, &PlaybackModel::eventsChanged, [&changes] { ++changes; });
+    model_.ReleaseTrack();
     EXPECT_FALSE(graph_->loaded());
-    EXPECT_TRUE(displays_->events().empty());
+    EXPECT_TRUE(model_.events().empty());
     EXPECT_EQ(changes, 1);
 }
 
@@ -132,26 +145,27 @@ TEST_F(Displays, TogglesAndParkingImpactRebuildTheEvents) {
     auto track = paneltest::LoadEventTrack(dir_);
     Commit(track.get(), "001_093000G_M.MP4");
     int changes = 0;
-    displays_->SetEventsChanged([&changes] { ++changes; });
+    QObject::connect(&model_, &PlaybackModel::eventsChanged, [&changes] { ++changes; });
 
-    displays_->OnParkingImpact(false);
+    model_.SetChannelDrawn(playcore::kParkingImpactChannel, false);
     EXPECT_EQ(Types().count(7), 0u);
     EXPECT_FALSE(graph_->channelFlags().drawn(5));
-    displays_->OnParkingImpact(true);
+    model_.SetChannelDrawn(playcore::kParkingImpactChannel, true);
     EXPECT_EQ(Types().count(7), 1u);
 
     // The up-down curve off: its axis event (Z) goes, the panel's toggle
     // follows; twice restores it.
-    const std::size_t all = displays_->events().size();
-    displays_->OnInfoToggle(2, false);
+    const std::size_t all = model_.events().size();
+    model_.SetChannelDrawn(2, false);
     EXPECT_EQ(Types().count(3), 0u);
     EXPECT_FALSE(info_->toggle(2));
     EXPECT_FALSE(graph_->channelFlags().drawn(2));
-    displays_->OnInfoToggle(2, true);
-    EXPECT_EQ(displays_->events().size(), all);
+    model_.SetChannelDrawn(2, true);
+    EXPECT_EQ(model_.events().size(), all);
     EXPECT_TRUE(graph_->channelFlags().drawn(2));
     EXPECT_EQ(changes, 4);
-    displays_->OnInfoToggle(7, false); // no such curve
+    model_.SetChannelDrawn(2, true);   // no change: nothing rebuilt
+    model_.SetChannelDrawn(10, false); // no such channel
     EXPECT_EQ(changes, 4);
 }
 
@@ -182,13 +196,13 @@ TEST_F(Displays, AxisMarkersTakeTheirBandsColourAndToggle) {
         const int x = graph_->markerPoints()[static_cast<size_t>(band)].front().x;
         const int y = 46; // below the bands, above the foot's labels
         // Another band's toggle leaves the marker; its own band's takes it away.
-        displays_->OnInfoToggle((band + 1) % 3, false);
+        model_.SetChannelDrawn((band + 1) % 3, false);
         EXPECT_EQ(graph_->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(x, y),
                   shown.pixel(x, y));
-        displays_->OnInfoToggle((band + 1) % 3, true);
-        displays_->OnInfoToggle(band, false);
+        model_.SetChannelDrawn((band + 1) % 3, true);
+        model_.SetChannelDrawn(band, false);
         const QImage hidden = graph_->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        displays_->OnInfoToggle(band, true);
+        model_.SetChannelDrawn(band, true);
         const QColor pen = SensorGraphPainter::BarColor(band);
         EXPECT_EQ(shown.pixel(x, y), hidden.pixel(x, y) | pen.rgb()) << "marker at " << x;
         EXPECT_NE(shown.pixel(x, y), hidden.pixel(x, y));
@@ -313,8 +327,13 @@ TEST(DisplaysInTheMainWindow, TogglePostedToTheWindowReachesTheGraph) {
         // main window's message.
         QTest::mouseClick(c.infoDlg->toggleButton(1), Qt::LeftButton);
         QCoreApplication::sendPostedEvents();
-        EXPECT_FALSE(dlg.sensorDisplays()->channelFlags().drawn(1));
+        const PlaybackModel& model = dlg.playback().model();
+        EXPECT_FALSE(model.channelFlags().drawn(1));
         EXPECT_FALSE(c.graphDlg->channelFlags().drawn(1));
+        // The panel has three curves: a toggle message for another is ignored.
+        PostAppMessage(&dlg, UM_INFO_TOGGLE, 7, 0);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(model.channelFlags().drawn(7));
         // The settings' parking-impact switch.
         PostAppMessage(&dlg, UM_SETTING_CHANGED, 0, 0);
         QCoreApplication::sendPostedEvents();

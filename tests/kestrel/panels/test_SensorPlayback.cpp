@@ -6,7 +6,7 @@
 
 #include "panels/CGSensorDlg.h"
 #include "panels/CInfoDlg.h"
-#include "panels/SensorDisplays.h"
+#include "playback/PlaybackModel.h"
 
 using namespace playbacktest;
 
@@ -43,7 +43,7 @@ TEST_F(SensorPlayback, GraphAndPanelFollowTheVideoAndClicksJump) {
                             Movie("001_100000G_R.MP4", synth::Camera::Rear))});
     CKestrelDlg& dlg = Start(&list);
     ASSERT_TRUE(OpenRow(0));
-    SensorDisplays& sd = *dlg.sensorDisplays();
+    const PlaybackModel& sd = dlg.playback().model();
     CGSensorDlg& graph = *dlg.children().graphDlg;
     CInfoDlg& info = *dlg.children().infoDlg;
 

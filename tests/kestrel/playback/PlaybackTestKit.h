@@ -56,7 +56,6 @@ public:
     FolderList(QObject* window, std::vector<std::string> folders)
         : window_(window), folders_(std::move(folders)) {}
 
-    std::recursive_mutex& ListLock() override { return lock_; }
     int Count() const override { return static_cast<int>(rows_.size()); }
     std::optional<playcore::RecordingDescriptor> Recording(int index) const override {
         if (index < 0 || index >= Count()) {
@@ -133,7 +132,6 @@ private:
         return Count();
     }
 
-    std::recursive_mutex lock_;
     QObject* window_;
     std::vector<std::string> folders_;
     int folder_ = 0;

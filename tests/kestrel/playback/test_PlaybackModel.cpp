@@ -61,7 +61,8 @@ TEST(PlaybackModel, AnnouncesEachChangeOnceAsStored) {
 
 // The views read the committed recording from the model: a commit is
 // announced once it is stored, a release and a clear while the track can
-// still be read (the map clears its pins from it), and then it is gone.
+// still be read, each after the emptied event list (the map clears its pins
+// from it), and then it is gone.
 TEST(PlaybackModel, TheCommittedRecordingIsReadableInEachAnnouncement) {
     PlaybackModel model;
     const playcore::SensorTrack track;
@@ -76,6 +77,7 @@ TEST(PlaybackModel, TheCommittedRecordingIsReadableInEachAnnouncement) {
     QObject::connect(&model, &PlaybackModel::recordingCommitted, seen("commit"));
     QObject::connect(&model, &PlaybackModel::trackReleased, seen("release"));
     QObject::connect(&model, &PlaybackModel::cleared, seen("clear"));
+    QObject::connect(&model, &PlaybackModel::eventsChanged, seen("events"));
 
     kestrel::PlaybackCommit commit;
     commit.row = 3;
@@ -88,6 +90,7 @@ TEST(PlaybackModel, TheCommittedRecordingIsReadableInEachAnnouncement) {
     model.Clear();
     EXPECT_EQ(model.recording().row, -1);
     EXPECT_EQ(model.recording().track, nullptr);
-    EXPECT_EQ(heard, (std::vector<std::string>{"commit row 3 track", "release row 3 track",
-                                               "commit row 3 track", "clear row 3 track"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"commit row 3 track", "events row 3 track",
+                                               "release row 3 track", "commit row 3 track",
+                                               "events row 3 track", "clear row 3 track"}));
 }

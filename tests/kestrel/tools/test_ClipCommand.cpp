@@ -9,7 +9,7 @@
 #include "panels/CGSensorDlg.h"
 #include "panels/CInfoDlg.h"
 #include "panels/MapFeeder.h"
-#include "panels/SensorDisplays.h"
+#include "playback/PlaybackModel.h"
 #include "tools/CClipDlg.h"
 #include "tools/ClipChoice.h"
 #include "views/CMovieMenu.h"
@@ -234,7 +234,7 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
     OpenFirstRow(*dlg);
     const auto card = Fingerprint(Folder());
     CGSensorDlg& graph = *dlg->children().graphDlg;
-    SensorDisplays& sd = *dlg->sensorDisplays();
+    const PlaybackModel& sd = dlg->playback().model();
     ASSERT_EQ(sd.events().size(), 1U);
     const std::int64_t eventFrame = sd.events().front().jumpFrame;
     QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
@@ -280,9 +280,9 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
     EXPECT_GT(clipSec, 29.9);
     EXPECT_LT(clipSec, 31.2);
     // Its graph has the impact, about 15 s in; its map has a track.
-    ASSERT_EQ(dlg->sensorDisplays()->events().size(), 1U);
+    ASSERT_EQ(dlg->playback().model().events().size(), 1U);
     const double impactSec =
-        static_cast<double>(dlg->sensorDisplays()->events().front().jumpFrame) * kFrameSec;
+        static_cast<double>(dlg->playback().model().events().front().jumpFrame) * kFrameSec;
     EXPECT_NEAR(impactSec, clipSec - 15.0, 0.5);
     EXPECT_GT(dlg->mapFeed()->folderGps().size(), 0U);
     // The panel's time of day goes on from the source's.
@@ -307,8 +307,8 @@ TEST_F(ClipInWindow, DialogStepsTheRangeAndCutsItAtTheEnd) {
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
     CGSensorDlg& graph = *dlg->children().graphDlg;
-    ASSERT_EQ(dlg->sensorDisplays()->events().size(), 1U);
-    const std::int64_t eventFrame = dlg->sensorDisplays()->events().front().jumpFrame;
+    ASSERT_EQ(dlg->playback().model().events().size(), 1U);
+    const std::int64_t eventFrame = dlg->playback().model().events().front().jumpFrame;
     QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
     ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == eventFrame; }));
     const double eventSec = static_cast<double>(eventFrame) * kFrameSec;
@@ -478,8 +478,8 @@ TEST_F(ClipInWindow, RangePastTheEndRunsOnIntoTheNextRecording) {
     OpenRow(*dlg, first);
     const auto card = Fingerprint(Folder());
     CGSensorDlg& graph = *dlg->children().graphDlg;
-    ASSERT_EQ(dlg->sensorDisplays()->events().size(), 1U);
-    const std::int64_t eventFrame = dlg->sensorDisplays()->events().front().jumpFrame;
+    ASSERT_EQ(dlg->playback().model().events().size(), 1U);
+    const std::int64_t eventFrame = dlg->playback().model().events().front().jumpFrame;
     QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
     ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == eventFrame; }));
     const double eventSec = static_cast<double>(eventFrame) * kFrameSec;
@@ -510,5 +510,5 @@ TEST_F(ClipInWindow, RangePastTheEndRunsOnIntoTheNextRecording) {
     const double clipSec = static_cast<double>(pc.ops().GetFrameCount(pc.active())) * kFrameSec;
     EXPECT_GT(clipSec, 29.9);
     EXPECT_LT(clipSec, 31.2);
-    EXPECT_EQ(dlg->sensorDisplays()->events().size(), 1U);
+    EXPECT_EQ(dlg->playback().model().events().size(), 1U);
 }

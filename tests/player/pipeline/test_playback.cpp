@@ -62,9 +62,11 @@ TEST_F(Playback, TheSensorMapSliderAndStepModeShareTheOpenFilesFrameCount) {
     EXPECT_EQ(ops_.GetFrameCount(ctx_), 0) << "no movie, no frames";
 }
 
-// The viewer reads the track in use only through the operations: the sample
-// of a frame with its linked fix, a copy of the fixes, and the preload
-// dropped when the next file is not the one preloaded.
+// The viewer reaches the sensor tracks only through the operations: the
+// commit of the loaded track, the sample of a frame with its linked fix, a
+// copy of the fixes, the preload of the next recording into the context that
+// will load it, and the preload dropped when the next file is not the one
+// preloaded.
 TEST_F(Playback, SensorReadsGoThroughTheOperations) {
     bool called = false;
     const auto expectNone = [&](const playcore::AccelSample* accel,
@@ -81,10 +83,15 @@ TEST_F(Playback, SensorReadsGoThroughTheOperations) {
 
     ASSERT_TRUE(OpenReady(Rear25()));
     ASSERT_TRUE(ops_.LoadSensorTrack(ctx_, Rear25()));
-    ctx_.sensor.Commit();
-    const playcore::SensorTrack& track = ctx_.sensor.inUse();
+    const player::SensorTrackCommit taken = ops_.CommitSensorTrack(ctx_);
+    ASSERT_NE(taken.track, nullptr);
+    const playcore::SensorTrack& track = *taken.track;
+    EXPECT_EQ(&track, &ctx_.sensor.inUse());
+    EXPECT_TRUE(ctx_.sensor.loading().accel().empty()) << "moved into use, not copied";
     ASSERT_TRUE(track.loaded());
     ASSERT_FALSE(track.gps().empty());
+    EXPECT_TRUE(taken.figures.hasGps);
+    EXPECT_FLOAT_EQ(taken.figures.frameRate, 25.0f);
     for (const int32_t frame : {0, 1, 37, 74}) {
         called = false;
         ops_.ReadSensorAtFrame(
@@ -104,7 +111,13 @@ TEST_F(Playback, SensorReadsGoThroughTheOperations) {
         EXPECT_EQ(fixes[i].lng, track.gps()[i].lng) << i;
     }
 
-    ctx_.sensor.Preload(Rear25());
+    // A next recording without a main file is preloaded into the rear
+    // context; one with a main file into the main context.
+    player::PlayerContext rear;
+    ops_.PreloadSensorTracks(ctx_, rear, "", Rear25());
+    EXPECT_FALSE(ctx_.sensor.preloaded().loaded());
+    EXPECT_TRUE(rear.sensor.preloaded().loaded());
+    ops_.PreloadSensorTracks(ctx_, rear, Rear25(), "");
     ASSERT_TRUE(ctx_.sensor.preloaded().loaded());
     EXPECT_EQ(ops_.DropPreloadedSensorTrack(ctx_), 1);
     EXPECT_FALSE(ctx_.sensor.preloaded().loaded());
@@ -115,6 +128,10 @@ TEST_F(Playback, SensorReadsGoThroughTheOperations) {
     ops_.ReadSensorAtFrame(ctx_, 1, expectNone);
     EXPECT_TRUE(called);
     EXPECT_FALSE(ops_.CopyGpsTrack(ctx_, &fixes));
+    // Nothing loaded: the commit puts no track into use.
+    const player::SensorTrackCommit none = ops_.CommitSensorTrack(ctx_);
+    EXPECT_EQ(none.track, nullptr);
+    EXPECT_FALSE(none.figures.hasGps);
 }
 
 // Workers (inertia, pad, open and preload threads) call operations while the
