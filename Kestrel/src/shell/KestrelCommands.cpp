@@ -105,7 +105,7 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
 }
 
 void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
-    if (p_.playback.state().waitState || p_.playback.transport().NearEndGuard()) {
+    if (p_.playback.state().waitState || p_.playback.continuous().NearEndGuard()) {
         return;
     }
     const WindowState& s = p_.state;
