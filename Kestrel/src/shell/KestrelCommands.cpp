@@ -80,8 +80,7 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
     switch (m.id()) {
     case UM_SETTING_CHANGED:
         // The graph shows parking-monitoring impacts while the flag is set.
-        graphParkingImpact_ = m.lParam() != 0;
-        p_.sensorDisplays.OnParkingImpact(graphParkingImpact_);
+        p_.sensorDisplays.OnParkingImpact(m.lParam() != 0);
         return true;
     case UM_INFO_TOGGLE:
         p_.sensorDisplays.OnInfoToggle(static_cast<int>(m.wParam()), m.lParam() != 0);

@@ -93,8 +93,6 @@ public:
     void ClickZoom(int camera, QPoint point);
 
     int menuCamera() const { return menuCamera_; }
-    // The parking-impact markers as the settings dialog last said.
-    bool graphParkingImpact() const { return graphParkingImpact_; }
 
 private:
     void ToggleEnlarge();
@@ -104,7 +102,6 @@ private:
 
     CommandPeers p_;
     int menuCamera_ = -1;
-    bool graphParkingImpact_ = true;
 };
 
 } // namespace kestrel

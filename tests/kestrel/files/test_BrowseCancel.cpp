@@ -5,6 +5,9 @@
 
 #include "files/CFileListCtrl.h"
 #include "files/CSourceOpenDlg.h"
+#include "support/MainWindowParts.h"
+
+using kestreltest::Filer;
 
 using namespace kestrel;
 using namespace filetoolsfix;
@@ -28,7 +31,7 @@ TEST_F(BrowseCancel, ClosingTheDialogLeavesTheRecordingPlayingWhereItWas) {
     WriteCard(card, 3, 8.0);
     source_ = FilesIn(card).front();
     auto dlg = Start();
-    CFileListCtrl* list = dlg->children().filer->list();
+    CFileListCtrl* list = Filer(*dlg)->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
     PlaybackCoordinator& pc = dlg->playback();
     ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded && pc.PlayState(0) == kPlaying; }));
@@ -53,8 +56,8 @@ TEST_F(BrowseCancel, ClosingTheDialogLeavesTheRecordingPlayingWhereItWas) {
         Click(*dlg, BtnBrowse);
         ASSERT_TRUE(WaitFor([&] { return steps_.empty() && !QApplication::activeModalWidget(); }));
 
-        EXPECT_EQ(dlg->children().filer->RowCount(), 3);
-        EXPECT_EQ(dlg->children().filer->selectedRow(), 1);
+        EXPECT_EQ(Filer(*dlg)->RowCount(), 3);
+        EXPECT_EQ(Filer(*dlg)->selectedRow(), 1);
         EXPECT_EQ(pc.model().currentIndex(), 1);
         EXPECT_TRUE(pc.state().movieLoaded);
         EXPECT_EQ(pc.PlayState(0), kPlaying);

@@ -17,11 +17,15 @@
 #include "shell/CPanelHost.h"
 #include "shell/StartupPrompts.h"
 #include "skin/UiResources.h"
+#include "support/MainWindowParts.h"
 
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <set>
+
+using kestreltest::FindParts;
+using kestreltest::WindowParts;
 
 using namespace kestrel;
 
@@ -303,7 +307,7 @@ TEST(DisplaysInTheMainWindow, TogglePostedToTheWindowReachesTheGraph) {
         dlg.show();
         ASSERT_TRUE(dlg.Initialise());
         QCoreApplication::processEvents();
-        KestrelChildren& c = dlg.children();
+        const WindowParts c = FindParts(dlg);
         ASSERT_NE(dlg.sensorDisplays(), nullptr);
         EXPECT_EQ(c.graph->content(), c.graphDlg);
         EXPECT_EQ(c.info->content(), c.infoDlg);

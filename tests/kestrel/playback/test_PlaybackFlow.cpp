@@ -7,10 +7,16 @@
 #include "files/CFileListCtrl.h"
 #include "files/CFilerContainerDlg.h"
 #include "files/CFolderTreeCtrl.h"
+#include "support/MainWindowParts.h"
 
 #include <QLineEdit>
 
 #include <playcore/OpenRegularFile.h>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::CameraPlayState;
+using kestreltest::Filer;
+using kestreltest::PositionSlider;
 
 using namespace playbacktest;
 
@@ -21,7 +27,7 @@ protected:
     // Opens `card` as an SD card in the file manager and waits until its
     // first recording is open.
     CFilerContainerDlg& OpenCard(CKestrelDlg& dlg, const fs::path& card) {
-        CFilerContainerDlg& filer = *dlg.children().filer;
+        CFilerContainerDlg& filer = *Filer(dlg);
         filer.OpenSource(card.string(), playcore::SourceKind::Removable);
         EXPECT_TRUE(WaitFor([&] { return !displays_.committed.empty(); }));
         return filer;
@@ -51,8 +57,8 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     }));
     EXPECT_EQ(model().currentIndex(), 1);
     ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 12; }));
-    ASSERT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 12; }));
-    EXPECT_EQ(dlg.children().bottomButtons[BtnPlay]->bitmap(), 147);
+    ASSERT_TRUE(WaitFor([&] { return PositionSlider(dlg)->pos() >= 12; }));
+    EXPECT_EQ(BottomButtonAt(dlg, BtnPlay)->bitmap(), 147);
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_2_playing");
 
     // It ends; the next folder's two recordings follow; the last one is
@@ -69,7 +75,7 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     EXPECT_TRUE(state().pausedAtEnd);
     EXPECT_FALSE(state().endOfFolder);
     EXPECT_EQ(ShownFrame(dlg), 0);
-    EXPECT_EQ(dlg.children().positionSlider->pos(), 0);
+    EXPECT_EQ(PositionSlider(dlg)->pos(), 0);
     EXPECT_TRUE(prompts_.messages.empty());
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_3_end");
 
@@ -133,15 +139,15 @@ TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
                playState() == player::PlayState::Playing && !state().waitState;
     }));
     // (The storm cycled the display mode: the slider tells the position.)
-    EXPECT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 5; }));
+    EXPECT_TRUE(WaitFor([&] { return PositionSlider(dlg)->pos() >= 5; }));
     EXPECT_TRUE(prompts_.messages.empty());
 
     // The card is pulled while playing: everything stops and empties.
     fs::remove_all(dir_.path() / "card");
     ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
     EXPECT_FALSE(state().movieLoaded);
-    EXPECT_EQ(dlg.context(0).playState.load(), player::PlayState::Closed);
-    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Closed);
+    EXPECT_EQ(CameraPlayState(dlg, 0), player::PlayState::Closed);
+    EXPECT_EQ(CameraPlayState(dlg, 1), player::PlayState::Closed);
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
     EXPECT_TRUE(ButtonEnabled(BtnBrowse));
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_4_card_pulled");
@@ -151,7 +157,7 @@ TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
     const auto folders = MakeCard(dir_.path() / "card", 1, 2, 3.0);
     ASSERT_EQ(folders.size(), 1u);
     CKestrelDlg& dlg = Start(nullptr);
-    CFilerContainerDlg& filer = *dlg.children().filer;
+    CFilerContainerDlg& filer = *Filer(dlg);
     filer.OpenSource(folders[0], playcore::SourceKind::Folder);
     ASSERT_TRUE(WaitFor([&] { return !filer.opening() && filer.RowCount() == 2; }));
     ClickRow(filer, 1);
@@ -165,8 +171,8 @@ TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
     ASSERT_TRUE(fs::exists(dir_.path() / "card"));
     ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
     EXPECT_FALSE(state().movieLoaded);
-    EXPECT_EQ(dlg.context(0).playState.load(), player::PlayState::Closed);
-    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Closed);
+    EXPECT_EQ(CameraPlayState(dlg, 0), player::PlayState::Closed);
+    EXPECT_EQ(CameraPlayState(dlg, 1), player::PlayState::Closed);
     EXPECT_TRUE(filer.tree()->Children(playcore::kNoItem).empty());
     EXPECT_TRUE(filer.pathBox()->text().isEmpty());
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
