@@ -302,7 +302,7 @@ protected:
     // Selects row `index` and waits for the open to be committed.
     bool OpenRow(int index, bool user = false) {
         const size_t before = displays_.committed.size();
-        dlg_->playback().OnRowSelected(index, user);
+        SendAppMessage(dlg_.get(), UM_LIST_CLICK, user ? 1 : 0, index);
         return WaitFor([&] { return displays_.committed.size() > before; });
     }
 

@@ -44,14 +44,14 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
 
     // Selected by the list (not the user): opened, stopped at frame 0.
     ASSERT_TRUE(OpenRow(0));
-    EXPECT_TRUE(state().movieLoaded);
+    EXPECT_TRUE(dlg_->movieLoaded());
     EXPECT_EQ(playState(), player::PlayState::Stopped);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == 0; }));
     RunFor(300);
     EXPECT_EQ(ShownFrame(dlg), 0);
     EXPECT_EQ(displays_.committed.front(), list.At(0).mainName);
     EXPECT_TRUE(displays_.hadTrack);
-    EXPECT_EQ(PositionSlider(dlg)->maximum(), dlg.playback().ops().GetFrameCount(dlg.context(0)));
+    EXPECT_EQ(PositionSlider(dlg)->maximum(), dlg.ops().GetFrameCount(dlg.context(0)));
     EXPECT_EQ(list.At(0).resolutionCode, 0); // a 72-line rear picture
     EXPECT_FALSE(ButtonEnabled(BtnStart));
     EXPECT_TRUE(ButtonEnabled(BtnPlay));
@@ -126,12 +126,12 @@ TEST_F(Playback, BadFilesFailWithTheMessageAndTheNextSelectionWorks) {
             fs::remove(d / "gone_M.MP4");
         }
         prompts_.messages.clear();
-        dlg.playback().OnRowSelected(row, true);
+        SendAppMessage(&dlg, UM_LIST_CLICK, 1, row);
         ASSERT_TRUE(WaitFor([&] { return !prompts_.messages.empty(); })) << row;
         EXPECT_EQ(prompts_.messages.front(), failure) << row;
-        EXPECT_FALSE(state().movieLoaded) << row;
+        EXPECT_FALSE(dlg_->movieLoaded()) << row;
         EXPECT_TRUE(WaitFor([&] {
-            return !state().waitState && dlg.playback().opening().OpensAllowed();
+            return !dlg_->waitState() && dlg.playback().opening().OpensAllowed();
         })) << row;
         // The next selection opens and plays.
         ASSERT_TRUE(OpenRow(1, true)) << row;

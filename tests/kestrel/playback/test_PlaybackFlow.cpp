@@ -65,7 +65,7 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     // reopened at its start and left stopped.
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() >= 5; }, 30000));
     ASSERT_TRUE(
-        WaitFor([&] { return state().movieLoaded && playState() == player::PlayState::Stopped; }));
+        WaitFor([&] { return dlg_->movieLoaded() && playState() == player::PlayState::Stopped; }));
     RunFor(600);
     EXPECT_EQ(displays_.committed.size(), 5u);
     EXPECT_EQ(displays_.committed[2], displays_.committed[2]);
@@ -135,8 +135,8 @@ TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
     }
     ClickRow(filer, 2);
     ASSERT_TRUE(WaitFor([&] {
-        return model().currentIndex() == 2 && state().movieLoaded &&
-               playState() == player::PlayState::Playing && !state().waitState;
+        return model().currentIndex() == 2 && dlg_->movieLoaded() &&
+               playState() == player::PlayState::Playing && !dlg_->waitState();
     }));
     // (The storm cycled the display mode: the slider tells the position.)
     EXPECT_TRUE(WaitFor([&] { return PositionSlider(dlg)->pos() >= 5; }));
@@ -145,7 +145,7 @@ TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
     // The card is pulled while playing: everything stops and empties.
     fs::remove_all(dir_.path() / "card");
     ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
-    EXPECT_FALSE(state().movieLoaded);
+    EXPECT_FALSE(dlg_->movieLoaded());
     EXPECT_EQ(CameraPlayState(dlg, 0), player::PlayState::Closed);
     EXPECT_EQ(CameraPlayState(dlg, 1), player::PlayState::Closed);
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
@@ -170,7 +170,7 @@ TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
     fs::remove_all(folders[0]);
     ASSERT_TRUE(fs::exists(dir_.path() / "card"));
     ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
-    EXPECT_FALSE(state().movieLoaded);
+    EXPECT_FALSE(dlg_->movieLoaded());
     EXPECT_EQ(CameraPlayState(dlg, 0), player::PlayState::Closed);
     EXPECT_EQ(CameraPlayState(dlg, 1), player::PlayState::Closed);
     EXPECT_TRUE(filer.tree()->Children(playcore::kNoItem).empty());
@@ -182,5 +182,5 @@ TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
     ClickRow(filer, 1);
     RunFor(700);
     EXPECT_TRUE(prompts_.messages.empty());
-    EXPECT_FALSE(state().movieLoaded);
+    EXPECT_FALSE(dlg_->movieLoaded());
 }

@@ -26,9 +26,7 @@ protected:
         QTest::keyClick(dlg_.get(), static_cast<Qt::Key>(key), modifiers);
         QCoreApplication::processEvents();
     }
-    std::int64_t Position() {
-        return dlg_->playback().ops().GetPosition(dlg_->playback().active());
-    }
+    std::int64_t Position() { return dlg_->ops().GetPosition(dlg_->context(ShownCamera(*dlg_))); }
 };
 
 } // namespace

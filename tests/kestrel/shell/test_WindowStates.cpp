@@ -23,6 +23,7 @@
 #include <QProcess>
 
 using kestreltest::BottomButtonAt;
+using kestreltest::CameraPlayState;
 using kestreltest::CaptionButtonAt;
 using kestreltest::Filer;
 using kestreltest::MapWindow;
@@ -77,17 +78,16 @@ protected:
     void OpenStill(CKestrelDlg& dlg, int row) {
         CFileListCtrl* list = Filer(dlg)->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(row).center());
-        PlaybackCoordinator& pc = dlg.playback();
         ASSERT_TRUE(WaitFor([&] {
-            return pc.state().movieLoaded && pc.PlayState(0) != player::PlayState::Closed;
+            return dlg.movieLoaded() && CameraPlayState(dlg, 0) != player::PlayState::Closed;
         })) << "play state "
-            << static_cast<int>(pc.PlayState(0));
-        if (pc.PlayState(0) == player::PlayState::Playing) {
+            << static_cast<int>(CameraPlayState(dlg, 0));
+        if (CameraPlayState(dlg, 0) == player::PlayState::Playing) {
             Click(dlg, BtnPlay);
         }
         ASSERT_TRUE(WaitFor([&] {
-            return pc.PlayState(0) == player::PlayState::Stopped ||
-                   pc.PlayState(0) == player::PlayState::Paused;
+            return CameraPlayState(dlg, 0) == player::PlayState::Stopped ||
+                   CameraPlayState(dlg, 0) == player::PlayState::Paused;
         }));
     }
 

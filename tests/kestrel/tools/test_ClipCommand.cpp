@@ -280,9 +280,8 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
     EXPECT_EQ(listed.rearName.substr(0, 15), listed.mainName.substr(0, 15));
     EXPECT_EQ(listed.mainName.substr(15), "G_M.MP4");
     OpenFirstRow(*dlg);
-    PlaybackCoordinator& pc = dlg->playback();
     // Thirty seconds from the key frame at or before the asked start.
-    const double clipSec = static_cast<double>(pc.ops().GetFrameCount(pc.active())) * kFrameSec;
+    const double clipSec = static_cast<double>(dlg->playbackModel().frameCount()) * kFrameSec;
     EXPECT_GT(clipSec, 29.9);
     EXPECT_LT(clipSec, 31.2);
     // Its graph has the impact, about 15 s in; its map has a track.
@@ -512,8 +511,7 @@ TEST_F(ClipInWindow, RangePastTheEndRunsOnIntoTheNextRecording) {
     source_ = Out();
     dlg = Start(1);
     OpenFirstRow(*dlg);
-    PlaybackCoordinator& pc = dlg->playback();
-    const double clipSec = static_cast<double>(pc.ops().GetFrameCount(pc.active())) * kFrameSec;
+    const double clipSec = static_cast<double>(dlg->playbackModel().frameCount()) * kFrameSec;
     EXPECT_GT(clipSec, 29.9);
     EXPECT_LT(clipSec, 31.2);
     EXPECT_EQ(dlg->sensorDisplays()->events().size(), 1U);

@@ -131,7 +131,7 @@ TEST_F(FileToolFaults, SnapshotToAFullDiskFailsAndLeavesNoPicture) {
     CFileListCtrl* list = Filer(*dlg)->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
     PlaybackCoordinator& pc = dlg->playback();
-    ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded; }));
+    ASSERT_TRUE(WaitFor([&] { return dlg->movieLoaded(); }));
     ASSERT_TRUE(WaitFor([&] { return player::ShownFrame(pc.context(0)) >= 5; }));
     TmpfsMount disk(dir_ / "disk", 1 << 20);
     if (!disk.ok()) {

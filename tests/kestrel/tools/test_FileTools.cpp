@@ -178,7 +178,7 @@ TEST_F(FileToolsInWindow, SnapshotCaptureSizesFollowTheViewTypeAndLeaveTheViewAs
     CFileListCtrl* list = filer->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
     PlaybackCoordinator& pc = dlg->playback();
-    ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded; }));
+    ASSERT_TRUE(WaitFor([&] { return dlg->movieLoaded(); }));
     ASSERT_TRUE(WaitFor([&] { return player::ShownFrame(pc.context(0)) >= 5; }, 10000));
     CMovieStatic* view = View(*dlg, 0);
     auto snapshot = [&](const fs::path& folder) {
