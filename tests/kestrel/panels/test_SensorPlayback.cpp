@@ -48,7 +48,7 @@ TEST_F(SensorPlayback, GraphAndPanelFollowTheVideoAndClicksJump) {
                             Movie("001_100000G_R.MP4", synth::Camera::Rear))});
     CKestrelDlg& dlg = Start(&list);
     ASSERT_TRUE(OpenRow(0));
-    SensorDisplays& sd = *dlg.sensorDisplays();
+    const SensorDisplays& sd = *dlg.sensorDisplays();
     CGSensorDlg& graph = *Graph(dlg);
     CInfoDlg& info = *InfoPanel(dlg);
 

@@ -10,6 +10,7 @@
 #include "files/CFileListCtrl.h"
 #include "shell/CContainerDialog.h"
 #include "shell/DisplayWakeWatcher.h"
+#include "skin/SkinArt.h"
 #include "support/MainWindowParts.h"
 #include "views/CMovieMenu.h"
 #include "views/CMovieStatic.h"
@@ -207,7 +208,7 @@ TEST_F(WindowStates, JoinButtonFormAtStartUpFollowsTheSourceKind) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         auto dlg = StartWith(c.kind, c.rows);
         CSkinButton* join = Button(*dlg, BtnJoin);
-        EXPECT_EQ(dlg->playback().state().joinForm, c.joinForm);
+        EXPECT_EQ(join->bitmap(), c.joinForm ? BmpJoin : BmpConvert);
         EXPECT_EQ(join->toolTip(), dlg->ui().Text(c.joinForm ? 1 : 170));
         EXPECT_EQ(Button(*dlg, BtnCsv)->isEnabled(), c.csv);
         if (c.rows > 0) {

@@ -240,7 +240,7 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
     OpenFirstRow(*dlg);
     const auto card = Fingerprint(Folder());
     CGSensorDlg& graph = *Graph(*dlg);
-    SensorDisplays& sd = *dlg->sensorDisplays();
+    const SensorDisplays& sd = *dlg->sensorDisplays();
     ASSERT_EQ(sd.events().size(), 1U);
     const std::int64_t eventFrame = sd.events().front().jumpFrame;
     QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
