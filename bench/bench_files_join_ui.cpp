@@ -23,6 +23,7 @@
 #include "skin/CSkinButton.h"
 #include "skin/CSkinCheckButton.h"
 #include "skin/CSkinTextButton.h"
+#include "support/MainWindowParts.h"
 #include "tools/CFileSelectDlg.h"
 #include "tools/FileToolFrame.h"
 
@@ -46,6 +47,9 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::Filer;
 
 namespace {
 
@@ -150,9 +154,7 @@ struct Window {
         if (!dlg->Initialise()) {
             throw std::runtime_error("the window did not start");
         }
-        Spin([&] {
-            return !dlg->children().filer->opening() && dlg->children().filer->RowCount() == 3;
-        });
+        Spin([&] { return !Filer(*dlg)->opening() && Filer(*dlg)->RowCount() == 3; });
         dlg->playback().commands().SetJoinForm(1);
     }
 };
@@ -222,11 +224,11 @@ void BM_JoinFromTheWindow(benchmark::State& state) {
             }
         });
         driver.start();
-        kestrel::CSkinButton* join = dlg.children().bottomButtons[kestrel::BtnJoin];
+        kestrel::CSkinButton* join = BottomButtonAt(dlg, kestrel::BtnJoin);
         Spin([&] { return join->isEnabled(); });
         w.prompts.last.clear();
         QTest::mouseClick(join, Qt::LeftButton);
-        Spin([&] { return okClicked && !dlg.tools().running(); });
+        Spin([&] { return okClicked && !dlg.toolRunning(); });
         const double seconds = static_cast<double>(sinceOk.nsecsElapsed()) / 1e9;
         lateness.Stop();
         driver.stop();

@@ -29,6 +29,7 @@
 #include "shell/CKestrelDlg.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CMsgDlg.h"
+#include "support/MainWindowParts.h"
 
 #include <playcore/OpenRegularFile.h>
 #include <playcore/Settings.h>
@@ -51,6 +52,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+using kestreltest::Filer;
 
 namespace {
 
@@ -216,8 +219,8 @@ void BM_LargeFolderStart(benchmark::State& state) {
         QMetaObject::invokeMethod(
             dlg.get(),
             [&] {
-                watch.SetFiler(dlg->children().filer);
-                dlg->children().filer->list()->viewport()->installEventFilter(&watch);
+                watch.SetFiler(Filer(*dlg));
+                Filer(*dlg)->list()->viewport()->installEventFilter(&watch);
             },
             Qt::QueuedConnection);
         if (!dlg->Initialise()) {
@@ -225,7 +228,7 @@ void BM_LargeFolderStart(benchmark::State& state) {
         }
         watch.startedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         auto ready = [&] {
-            return watch.paintedMs >= 0 && dlg->playback().state().movieLoaded &&
+            return watch.paintedMs >= 0 && dlg->movieLoaded() &&
                    dlg->mapFeed()->folderGps().size() > 0;
         };
         while (!ready()) {
@@ -249,7 +252,7 @@ void BM_LargeFolderStart(benchmark::State& state) {
         fillMax = fillWaits.empty() ? 0 : fillWaits.back();
         fillP50 = fillWaits.empty() ? 0 : fillWaits[fillWaits.size() / 2];
         opens = static_cast<double>(watch.opensAtPaint - opensBefore);
-        dlg->children().filer->list()->viewport()->removeEventFilter(&watch);
+        Filer(*dlg)->list()->viewport()->removeEventFilter(&watch);
         dlg->removeEventFilter(&watch);
         dlg.reset();
         fs::current_path(previous);
@@ -295,10 +298,10 @@ void BM_LargeFolderOpenedLater(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         Watch watch(*dlg, count, clock);
-        watch.SetFiler(dlg->children().filer);
+        watch.SetFiler(Filer(*dlg));
         watch.startedMs = 0;
         dlg->installEventFilter(&watch);
-        dlg->children().filer->list()->viewport()->installEventFilter(&watch);
+        Filer(*dlg)->list()->viewport()->installEventFilter(&watch);
         std::mutex lock;
         std::condition_variable stopCv;
         bool stop = false;
@@ -312,7 +315,7 @@ void BM_LargeFolderOpenedLater(benchmark::State& state) {
             }
         });
         dlg->OpenPointedSource({folder.string(), playcore::SourceKind::Folder});
-        while (watch.paintedMs < 0 || dlg->children().filer->opening()) {
+        while (watch.paintedMs < 0 || Filer(*dlg)->opening()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         {
@@ -328,7 +331,7 @@ void BM_LargeFolderOpenedLater(benchmark::State& state) {
         std::sort(fillWaits.begin(), fillWaits.end());
         fillMax = fillWaits.empty() ? 0 : fillWaits.back();
         fillP50 = fillWaits.empty() ? 0 : fillWaits[fillWaits.size() / 2];
-        dlg->children().filer->list()->viewport()->removeEventFilter(&watch);
+        Filer(*dlg)->list()->viewport()->removeEventFilter(&watch);
         dlg->removeEventFilter(&watch);
         dlg.reset();
         fs::current_path(previous);

@@ -40,6 +40,7 @@ public:
     CGoogleMapDlgWrap& wrap() { return wrap_; }
     // The folder's GPS track (JS2C_GetGPSData reads it).
     playcore::FolderGpsList& folderGps() { return folderGps_; }
+    const playcore::FolderGpsList& folderGps() const { return folderGps_; }
     const std::vector<playcore::RecordingDescriptor>& folderRecordings() const {
         return folderRecordings_;
     }

@@ -95,7 +95,7 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
     pc_.transport().SetPlayButton(false);
     s.movieLoaded = false;
     if (resetPosition) {
-        pc_.transport().ShowPosition(0);
+        pc_.positionFeed().ShowPosition(0);
     }
     pc_.model().BeginOpen(resetGraph, resetPanel);
     if (!s.endActionRunning) {
@@ -152,7 +152,7 @@ bool OpeningSequence::RunCheck() {
     const KestrelChildren& c = d.widgets;
     const player::PlayerOps& ops = pc_.ops();
 
-    pc_.transport().StopPositionTimer();
+    pc_.positionFeed().Stop();
     c.positionSlider->SetSliderEnabled(true);
     s.openFailure = false;
     s.movieLoaded = false;
@@ -203,10 +203,10 @@ bool OpeningSequence::RunCheck() {
         if (s.continuous) {
             // Continuous playback does not stop at a broken last recording:
             // it moves on to the following folder.
-            QTimer::singleShot(0, &d.window, [this] { pc_.transport().MoveToNextFolder(); });
+            QTimer::singleShot(0, &d.window, [this] { pc_.continuous().MoveToNextFolder(); });
         }
     } else if (s.continuous) {
-        pc_.transport().NextRecordingStep();
+        pc_.continuous().NextRecordingStep();
     } else {
         for (CMovieStatic* view : c.views) {
             view->update();
@@ -427,9 +427,9 @@ void OpeningSequence::OnCommit() {
 
     pc_.transport().UpdateSpeedLabel();
     pc_.transport().ApplyVolume(pc_.model().volume(), false);
-    pc_.transport().PositionUpdate(0);
+    pc_.positionFeed().PositionUpdate(0);
     s.seekTarget = -1;
-    pc_.transport().StartPositionTimer();
+    pc_.positionFeed().Start();
     StartPreload();
 }
 

@@ -65,7 +65,7 @@ PlaybackCommands::PlaybackCommands(PlaybackCoordinator& pc) : pc_(pc) {
 
 bool PlaybackCommands::OnCommand(int id) {
     Transport& t = pc_.transport();
-    if (Guarded(id) && t.NearEndGuard()) {
+    if (Guarded(id) && pc_.continuous().NearEndGuard()) {
         return true;
     }
     switch (id) {
@@ -196,7 +196,7 @@ void PlaybackCommands::MarkViewsHolding() {
 
 void PlaybackCommands::CloseMovies() {
     PlaybackState& s = pc_.state();
-    pc_.transport().StopPositionTimer();
+    pc_.positionFeed().Stop();
     pc_.model().ReleaseTrack();
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
@@ -293,7 +293,7 @@ void PlaybackCommands::CameraSwitch() {
         ops.Play(newCtx);
         ops.Stop(newCtx);
         ops.SeekToFrame(newCtx, 0);
-        pc_.transport().PositionUpdate(0);
+        pc_.positionFeed().PositionUpdate(0);
         afterWait_ = [this, old] { FinishCameraSwitch(old); };
         switchWait_.start();
         return;
@@ -305,7 +305,7 @@ void PlaybackCommands::CameraSwitch() {
         ops.Play(newCtx);
         ops.Pause(newCtx);
         ops.SeekToFrame(newCtx, target);
-        pc_.transport().PositionUpdate(target);
+        pc_.positionFeed().PositionUpdate(target);
         afterWait_ = [this, old] { FinishCameraSwitch(old); };
         switchWait_.start();
         return;
@@ -387,7 +387,7 @@ void PlaybackCommands::BrowseReset() {
     s.endOfFolder = false;
     s.pausedAtEnd = false;
     pc_.transport().SetPlayButton(false);
-    pc_.transport().ShowPosition(0);
+    pc_.positionFeed().ShowPosition(0);
     pc_.model().Clear();
 }
 

@@ -14,7 +14,9 @@
 namespace kestrel {
 
 PlaybackCoordinator::PlaybackCoordinator(PlaybackPeers peers)
-    : peers_(std::move(peers)), opening_(*this), transport_(*this), commands_(*this) {}
+    : peers_(std::move(peers)), opening_(*this), feed_(*this, continuous_),
+      continuous_(*this, transport_, feed_), transport_(*this, feed_, continuous_),
+      commands_(*this) {}
 
 PlaybackCoordinator::~PlaybackCoordinator() {
     opening_.JoinThreads();
@@ -89,7 +91,7 @@ bool PlaybackCoordinator::OnMessage(const AppMessage& m) {
         transport_.StepTo(m.lParam());
         return true;
     case UM_STEP_END:
-        transport_.OnMovieEnd(activeCamera());
+        continuous_.OnMovieEnd(activeCamera());
         return true;
     case UM_SLIDER_PRESS:
         transport_.SliderPress(static_cast<int>(m.wParam()), static_cast<int>(m.lParam()));
@@ -101,20 +103,20 @@ bool PlaybackCoordinator::OnMessage(const AppMessage& m) {
         transport_.SliderRelease(static_cast<int>(m.wParam()), static_cast<int>(m.lParam()));
         return true;
     case UM_GRAPH_CLICK:
-        if (!transport_.EventJump(true, transport_.lastFrame())) {
+        if (!transport_.EventJump(true, feed_.lastFrame())) {
             transport_.EventJump(true, ops().GetFrameCount(active()) + 1);
         }
         return true;
     case UM_GRAPH_RCLICK:
-        if (!transport_.EventJump(false, transport_.lastFrame())) {
+        if (!transport_.EventJump(false, feed_.lastFrame())) {
             transport_.EventJump(false, -1);
         }
         return true;
     case UM_FOLDER_SELECTED:
-        transport_.OnFolderSelected();
+        continuous_.OnFolderSelected();
         return true;
     case UM_SOURCE_GONE:
-        transport_.OnSourceGone();
+        continuous_.OnSourceGone();
         return true;
     case UM_LIST_CLICK:
         OnRowSelected(static_cast<int>(m.lParam()), m.wParam() != 0);
@@ -138,7 +140,7 @@ void PlaybackCoordinator::ShutDown() {
     commands_.StopViewMotion();
     opening_.Cancel();
     transport_.StopPlayback();
-    transport_.StopPositionTimer();
+    feed_.Stop();
     shutDown_ = true;
     opening_.JoinThreads();
     for (int camera = 0; camera < 2; ++camera) {

@@ -1,5 +1,6 @@
 // Playback coordination of the main window: the opening sequence, the
-// transport and the commands that change what is shown, over the two player
+// transport, continuous playback, the position feed and the commands that
+// change what is shown, over the two player
 // contexts the main window owns, driving only the windows and parts the
 // main window hands over in its peers. The main window routes its messages,
 // commands and the movie views' reports here; the parts share one
@@ -7,11 +8,13 @@
 // the graph, panel and map through the PlaybackModel, whose views they are.
 #pragma once
 
+#include "playback/ContinuousPlayback.h"
 #include "playback/OpeningSequence.h"
 #include "playback/PlaybackCommands.h"
 #include "playback/PlaybackModel.h"
 #include "playback/PlaybackPeers.h"
 #include "playback/PlaybackState.h"
+#include "playback/PositionFeed.h"
 #include "playback/Transport.h"
 #include "shell/AppMessage.h"
 
@@ -38,7 +41,7 @@ public:
     // True when the command was carried out (or refused) here.
     bool OnCommand(int commandId);
     void OnViewReady(int camera) { opening_.OnViewReady(camera); }
-    void OnViewEnd(int camera) { transport_.OnMovieEnd(camera); }
+    void OnViewEnd(int camera) { continuous_.OnMovieEnd(camera); }
     // A row of the recording list was selected (by the user when `user`).
     void OnRowSelected(int index, bool user);
 
@@ -54,6 +57,8 @@ public:
     const PlaybackState& state() const { return state_; }
     OpeningSequence& opening() { return opening_; }
     Transport& transport() { return transport_; }
+    ContinuousPlayback& continuous() { return continuous_; }
+    PositionFeed& positionFeed() { return feed_; }
     PlaybackCommands& commands() { return commands_; }
     const PlaybackPeers& peers() const { return peers_; }
 
@@ -78,6 +83,10 @@ private:
     PlaybackState state_;
     RecordingListPort* list_ = nullptr;
     OpeningSequence opening_;
+    // The three parts hold references to each other, handed over here; none
+    // calls another before all three are built.
+    PositionFeed feed_;
+    ContinuousPlayback continuous_;
     Transport transport_;
     PlaybackCommands commands_;
     bool shutDown_ = false;

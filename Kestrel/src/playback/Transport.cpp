@@ -1,10 +1,10 @@
 #include "playback/Transport.h"
 
+#include "playback/ContinuousPlayback.h"
 #include "playback/PlaybackCoordinator.h"
 #include "playback/PlaybackPeers.h"
 #include "playback/PlaybackRules.h"
-#include "playback/RecordingListPort.h"
-#include "shell/CContainerDialog.h"
+#include "playback/PositionFeed.h"
 #include "shell/KestrelChildren.h"
 #include "shell/KestrelLayouter.h"
 #include "shell/PlayerRig.h"
@@ -15,10 +15,7 @@
 
 #include <playcore/Settings.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
-#include <filesystem>
 
 namespace kestrel {
 
@@ -41,9 +38,8 @@ int NextSpeedCode(int code, bool faster) {
 
 } // namespace
 
-Transport::Transport(PlaybackCoordinator& pc) : pc_(pc) {
-    positionTimer_.setInterval(100);
-    QObject::connect(&positionTimer_, &QTimer::timeout, [this] { OnPositionTimer(); });
+Transport::Transport(PlaybackCoordinator& pc, PositionFeed& feed, ContinuousPlayback& continuous)
+    : pc_(pc), feed_(feed), continuous_(continuous) {
     fadeTimer_.setInterval(60);
     QObject::connect(&fadeTimer_, &QTimer::timeout, [this] { OnFade(); });
     // The wait after a speed reset must not hold the window: the pause
@@ -69,7 +65,7 @@ void Transport::PlayPause() {
         return;
     }
     if (pc_.PlayState(pc_.activeCamera()) == player::PlayState::Playing) {
-        if (NearEndGuard()) {
+        if (continuous_.NearEndGuard()) {
             return;
         }
         if (pc_.active().speedCode != 1) {
@@ -101,7 +97,7 @@ void Transport::StartPlaying() {
 }
 
 void Transport::ChangeSpeed(bool faster) {
-    if (NearEndGuard()) {
+    if (continuous_.NearEndGuard()) {
         return;
     }
     const int code = pc_.active().speedCode;
@@ -117,39 +113,29 @@ void Transport::ChangeSpeed(bool faster) {
 }
 
 void Transport::ToStart() {
-    if (NearEndGuard()) {
+    if (continuous_.NearEndGuard()) {
         return;
     }
     ResetToNormalSpeed();
     ApplyVolume(pc_.model().volume(), false);
     UpdateSpeedLabel();
     pc_.ops().SeekToFrame(pc_.active(), 0);
-    PositionUpdate(0);
+    feed_.PositionUpdate(0);
     AnnouncePlayState(player::PlayState::Stopped);
     pc_.ops().Stop(pc_.active());
     SetPlayButton(false);
     pc_.RefreshButtons();
 }
 
-void Transport::OpenAt(int index, bool resetGraph) {
-    pc_.model().SetCurrentIndex(index);
-    if (QWidget* grabber = QWidget::mouseGrabber()) {
-        grabber->releaseMouse();
-    }
-    pc_.list()->SelectRow(index);
-    ShowPosition(0);
-    pc_.opening().Request(true, resetGraph, false);
-}
-
 void Transport::Previous() {
-    if (NearEndGuard()) {
+    if (continuous_.NearEndGuard()) {
         return;
     }
     pc_.ops().Pause(pc_.active());
     pc_.ops().Stop(pc_.active());
     pc_.commands().StopViewMotion();
     if (pc_.model().currentIndex() > 0 && pc_.list() != nullptr) {
-        OpenAt(pc_.model().currentIndex() - 1, true);
+        continuous_.OpenAt(pc_.model().currentIndex() - 1, true);
         return;
     }
     ResetToNormalSpeed();
@@ -158,168 +144,19 @@ void Transport::Previous() {
     for (CMovieStatic* view : pc_.peers().widgets.views) {
         view->update();
     }
-    PositionUpdate(0);
+    feed_.PositionUpdate(0);
     SetPlayButton(false);
     pc_.RefreshButtons();
 }
 
 void Transport::Next() {
-    if (NearEndGuard()) {
+    if (continuous_.NearEndGuard()) {
         return;
     }
     pc_.ops().Pause(pc_.active());
     pc_.ops().Stop(pc_.active());
     SetPlayButton(false);
-    NextRecordingStep();
-}
-
-void Transport::NextRecordingStep() {
-    pc_.commands().StopViewMotion();
-    PlaybackState& s = pc_.state();
-    RecordingListPort* list = pc_.list();
-    if (list == nullptr) {
-        return;
-    }
-    if (pc_.model().currentIndex() + 1 < list->Count()) {
-        s.pausedAtEnd = false;
-        OpenAt(pc_.model().currentIndex() + 1, true);
-        return;
-    }
-    if (list->HasNextFolder()) {
-        pc_.ops().Pause(pc_.active());
-        ApplyVolume(pc_.model().volume(), false);
-        UpdateSpeedLabel();
-        if (!s.endActionRunning) {
-            pc_.ops().Stop(pc_.active());
-        }
-    } else {
-        // The end of the last folder: back to the start of this recording, stopped.
-        ResetToNormalSpeed();
-        s.pausedAtEnd = true;
-        s.autoPlay = false;
-        s.continuous = false;
-        pc_.opening().Request(true, false, false);
-        pc_.ops().Stop(pc_.active());
-        SetPlayButton(false);
-    }
-    s.endOfFolder = true;
-}
-
-void Transport::OnMovieEnd(int camera) {
-    PlaybackState& s = pc_.state();
-    if (s.pausedAtEnd || !s.movieLoaded || camera != pc_.activeCamera() || pc_.list() == nullptr) {
-        return;
-    }
-    s.endActionRunning = true;
-    s.autoPlay = true; // continuous playback: the next recording plays when opened
-    s.continuous = true;
-    NextRecordingStep();
-    s.endActionRunning = false;
-    if (s.endOfFolder) {
-        MoveToNextFolder();
-    }
-}
-
-void Transport::MoveToNextFolder() {
-    PlaybackState& s = pc_.state();
-    if (pc_.list() != nullptr && pc_.list()->SelectNextFolder()) {
-        return; // UM_FOLDER_SELECTED continues there
-    }
-    s.endOfFolder = false;
-    s.autoPlay = false;
-    s.continuous = false;
-    pc_.commands().SetEnlarge(false);
-    if (pc_.peers().state.fullScreen) {
-        pc_.peers().actions.LeaveFullScreen();
-    } else {
-        pc_.peers().actions.ApplyLayout();
-    }
-    pc_.RefreshButtons();
-}
-
-void Transport::OnFolderSelected() {
-    PlaybackState& s = pc_.state();
-    RecordingListPort* list = pc_.list();
-    if (list == nullptr) {
-        return;
-    }
-    const bool continuing = s.endOfFolder;
-    {
-        StopPlayback();
-        if (!continuing) {
-            ResetToNormalSpeed();
-            s.autoPlay = false;
-            s.continuous = false;
-        }
-        pc_.opening().Cancel();
-        pc_.commands().CloseMovies();
-        pc_.model().Clear();
-        pc_.model().SetCurrentIndex(-1);
-        int count = list->LoadSelectedFolder();
-        SetPlayButton(false);
-        pc_.RefreshButtons();
-        if (count == 0 && continuing) {
-            while (count == 0 && list->LoadNextFolder(&count)) {
-            }
-        }
-        if (count > 0) {
-            s.endOfFolder = false;
-            list->SelectFirstRow();
-            return;
-        }
-    }
-    if (continuing) {
-        s.endOfFolder = false;
-        s.autoPlay = false;
-        pc_.commands().SetEnlarge(false);
-        pc_.peers().actions.ApplyLayout();
-        pc_.RefreshButtons();
-    }
-}
-
-void Transport::OnSourceGone() {
-    PlaybackState& s = pc_.state();
-    const PlaybackPeers& d = pc_.peers();
-    pc_.opening().Cancel();
-    {
-        StopPlayback();
-        ResetToNormalSpeed();
-        pc_.commands().CloseMovies();
-        if (d.state.shownCamera != 0) {
-            pc_.commands().ExchangeViews(0);
-        }
-        pc_.model().SetCurrentIndex(-1);
-        s.autoPlay = false;
-        s.continuous = false;
-        s.endOfFolder = false;
-        s.pausedAtEnd = false;
-        s.csvAvailable = false;
-        if (pc_.list() != nullptr) {
-            pc_.list()->Clear();
-        }
-    }
-    if (d.widgets.mapWindow != nullptr) {
-        d.widgets.mapWindow->hide();
-    }
-    SetPlayButton(false);
-    for (int camera = 0; camera < 2; ++camera) {
-        d.players.moment(camera).zoom = 0.0f;
-        d.widgets.views[static_cast<size_t>(camera)]->SetZoomFactor(1.0f);
-    }
-    if (d.state.fullScreen) {
-        d.actions.LeaveFullScreen();
-    }
-    pc_.model().SetFrameCount(0);
-    ShowPosition(0);
-    pc_.model().Clear();
-    pc_.RefreshButtons();
-    // Run from the removed medium: nothing left to run from.
-    const std::filesystem::path self = QCoreApplication::applicationFilePath().toStdString();
-    std::error_code ec;
-    if (!std::filesystem::exists(self, ec)) {
-        d.actions.ShutDown();
-        QCoreApplication::exit(0);
-    }
+    continuous_.NextRecordingStep();
 }
 
 bool Transport::EventJump(bool previous, std::int64_t target) {
@@ -342,7 +179,7 @@ bool Transport::EventJump(bool previous, std::int64_t target) {
 
 void Transport::StepTo(std::int64_t frame) {
     pc_.ops().SeekToFrame(pc_.active(), frame);
-    PositionUpdate(frame);
+    feed_.PositionUpdate(frame);
 }
 
 void Transport::FrameSeek(int selector, std::int64_t f) {
@@ -371,9 +208,99 @@ void Transport::FrameSeek(int selector, std::int64_t f) {
             pc_.ops().SeekToFrame(pc_.context(i), to);
         }
     }
-    PositionUpdate(shown);
+    feed_.PositionUpdate(shown);
     if (state == player::PlayState::Playing) {
         pc_.ops().Play(pc_.context(camera));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sliders and volume.
+
+void Transport::SliderPress(int sliderId, int position) {
+    PlaybackState& s = pc_.state();
+    if (s.waitState || sliderId != kPositionSliderId || !s.movieLoaded) {
+        return;
+    }
+    CSkinSliderCtrl* slider = pc_.peers().widgets.positionSlider;
+    pc_.ops().SetVolume(pc_.active(), 0);
+    s.sliderMemory = pc_.PlayState(pc_.activeCamera());
+    if (s.sliderMemory != player::PlayState::Paused) {
+        pc_.ops().Pause(pc_.active());
+    }
+    s.sliderThumbPress = !slider->pressOffThumb();
+    if (!s.sliderThumbPress) {
+        SliderSeek(position);
+    }
+}
+
+void Transport::SliderMove(int sliderId, int position) {
+    PlaybackState& s = pc_.state();
+    if (s.waitState) {
+        return;
+    }
+    if (sliderId == kPositionSliderId) {
+        if (s.movieLoaded && s.sliderThumbPress) {
+            feed_.PositionUpdate(position);
+        }
+    } else if (sliderId == kVolumeSliderId) {
+        ApplyVolume(position);
+    }
+}
+
+void Transport::SliderRelease(int sliderId, int position) {
+    PlaybackState& s = pc_.state();
+    if (s.waitState) {
+        return;
+    }
+    if (sliderId == kPositionSliderId) {
+        if (s.movieLoaded && s.sliderThumbPress) {
+            s.sliderThumbPress = false;
+            SliderSeek(position);
+        }
+    } else if (sliderId == kVolumeSliderId) {
+        ApplyVolume(position);
+    }
+}
+
+void Transport::SliderSeek(int position) {
+    PlaybackState& s = pc_.state();
+    player::PlayerContext& active = pc_.active();
+    const int margin = EndMargin(active.framePeriod, active.speedCode);
+    const std::int64_t target =
+        std::min<std::int64_t>(position, pc_.ops().GetFrameCount(active) - 2 * margin);
+    FrameSeek(2, std::max<std::int64_t>(target, 0));
+    if (s.sliderMemory == player::PlayState::Playing) {
+        pc_.ops().Play(active);
+    }
+    pc_.RefreshButtons();
+    s.ramp = 0;
+    fadeTimer_.start();
+}
+
+void Transport::OnFade() {
+    PlaybackState& s = pc_.state();
+    if (s.ramp >= pc_.model().volume()) {
+        ApplyVolume(pc_.model().volume(), false);
+        fadeTimer_.stop();
+        return;
+    }
+    pc_.ops().SetVolume(pc_.active(), s.ramp);
+    s.ramp += 2000;
+}
+
+void Transport::ApplyVolume(int volume, bool save) {
+    PlaybackModel& model = pc_.model();
+    model.SetVolume(volume);
+    if (save) {
+        pc_.peers().ui.settings().WriteNumber(playcore::settings::kDisplay,
+                                              playcore::settings::kVolume, model.volume());
+    }
+    const int active = pc_.activeCamera();
+    for (int camera = 0; camera < 2; ++camera) {
+        if (pc_.context(camera).initialized) {
+            pc_.ops().SetVolume(pc_.context(camera), camera == active ? model.volume() : 0);
+        }
     }
 }
 

@@ -149,6 +149,7 @@ bool CKestrelDlg::Initialise() {
     ConnectModelViews({*playback_, *children_.positionSlider, *children_.volumeSlider,
                        *sensorDisplays_, *mapDisplay_});
     children_.settings = new CSettingDlg(this, ui_);
+    children_.settings->setObjectName(QStringLiteral("settingsDialog"));
     fileTools_ = std::make_unique<FileTools>(
         FileToolPeers{*this, ui_, prompts_, *tools_, *playback_, *children_.filer, children_.views,
                       state_, glAvailable_, startup_.hardwareDecode});
@@ -367,6 +368,10 @@ bool CKestrelDlg::movieLoaded() const {
 
 bool CKestrelDlg::waitState() const {
     return playback_->state().waitState;
+}
+
+const PlaybackModel& CKestrelDlg::playbackModel() const {
+    return playback_->model();
 }
 
 bool CKestrelDlg::toolRunning() const {

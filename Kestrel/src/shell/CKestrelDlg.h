@@ -41,6 +41,7 @@ class MapFeeder;
 class SensorDisplays;
 class CGoogleMapDlgWrap;
 class PlaybackCoordinator;
+class PlaybackModel;
 class RecordingListPort;
 class StartupPrompts;
 
@@ -86,30 +87,31 @@ public:
 
     // The player contexts register their cameras here; null returns to "no movie".
     void SetCameraPort(int camera, CameraPort* port) { players_.SetCameraPort(camera, port); }
-    CameraPort& cameraPort(int camera) const { return players_.cameraPort(camera); }
-    player::CMoment& moment(int camera) { return players_.moment(camera); }
+    // The zoom and drag a camera's view stands at, to read.
+    const player::CMoment& moment(int camera) const { return players_.moment(camera); }
 
     const UiResources& ui() const { return ui_; }
-    KestrelChildren& children() { return children_; }
-    WindowState& windowState() { return state_; }
+    // The layout the window stands in and whether it fills the screen.
+    Layout layout() const { return state_.layout; }
+    bool fullScreen() const { return state_.fullScreen; }
     const KestrelStartup& startup() const { return startup_; }
     bool glAvailable() const { return glAvailable_; }
     bool started() const { return state_.started; }
-    bool graphParkingImpact() const { return !commands_ || commands_->graphParkingImpact(); }
     // The graph, the panel and the event list as playback feeds them; null
     // before the child windows exist.
-    SensorDisplays* sensorDisplays() const { return sensorDisplays_.get(); }
+    const SensorDisplays* sensorDisplays() const { return sensorDisplays_.get(); }
     // The map window's host (its page's status is what the window tests read).
-    CGoogleMapDlgWrap* map() const { return map_.get(); }
+    const CGoogleMapDlgWrap* map() const { return map_.get(); }
     // Reports the screen waking up (timer 107 then draws everything again).
     DisplayWakeWatcher& displayWake() { return displayWake_; }
-    // The update notice window, once a notice has been shown (else null).
-    CUpdateDialog* updateDialog() const { return updateDialog_; }
     // What is fed to the map page; null before Initialise().
-    MapFeeder* mapFeed() const { return mapFeed_.get(); }
+    const MapFeeder* mapFeed() const { return mapFeed_.get(); }
     bool movieLoaded() const;
     bool waitState() const;
     bool toolRunning() const;
+    // What is playing (the current row, the committed recording, the frame
+    // count, play state, speed and volume the windows show), to read.
+    const PlaybackModel& playbackModel() const;
 
     // The two player contexts (0 main camera, 1 rear camera) and their operations.
     player::PlayerContext& context(int camera) { return players_.context(camera); }
@@ -154,6 +156,7 @@ protected:
     void timerEvent(QTimerEvent*) override;
 
 private:
+    CameraPort& cameraPort(int camera) const { return players_.cameraPort(camera); }
     void DeferredStart();
     // Timer 107: the window and the current frame drawn again after a wake.
     void RepaintAfterWake();

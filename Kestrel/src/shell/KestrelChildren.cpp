@@ -50,6 +50,18 @@ const std::array<BottomButtonSpec, kBottomButtonCount>& BottomButtonTable() {
     return table;
 }
 
+QString MovieViewName(int camera) {
+    return QStringLiteral("movieView%1").arg(camera);
+}
+
+QString BottomButtonName(int index) {
+    return QStringLiteral("bottomButton%1").arg(index);
+}
+
+QString CaptionButtonName(int index) {
+    return QStringLiteral("captionButton%1").arg(index);
+}
+
 bool CreateChildWindows(QWidget* main, const UiResources& ui, MovieViewOwner* owner, int shown,
                         KestrelChildren& c) {
     if (main->rect().isEmpty()) {
@@ -63,23 +75,27 @@ bool CreateChildWindows(QWidget* main, const UiResources& ui, MovieViewOwner* ow
     c.fileManager->hide();
 
     c.mapWindow = new CContainerDialog(main, ui);
+    c.mapWindow->setObjectName(QStringLiteral("mapWindow"));
     c.mapWindow->hide();
     c.mapWindow->setWindowTitle(ui.Text(151));
     c.mapWindow->resize(374, 430);
     // The map page's host comes with the map; until then the logo panel fills the window.
     c.logo = new CLogoDlg(c.mapWindow);
+    c.logo->setObjectName(QStringLiteral("logo"));
     c.logo->setGeometry(0, 20, 370, 406);
     c.logo->hide();
 
     QToolTip::setFont(ui.Font(9));
 
     c.movieWindow = std::make_unique<CMovieDialog>(ui);
+    c.movieWindow->setObjectName(QStringLiteral("movieWindow"));
     c.movieWindow->hide();
     c.movieWindow->setWindowTitle(ui.Text(151));
     c.movieWindow->resize(640, 380);
     for (int camera = 0; camera < 2; ++camera) {
         QWidget* parent = camera == shown ? main : static_cast<QWidget*>(c.movieWindow.get());
         auto* view = new CMovieStatic(parent, ui, owner, camera);
+        view->setObjectName(MovieViewName(camera));
         view->hide();
         if (camera != shown) {
             view->setGeometry(0, 20, 640, 360);
@@ -97,20 +113,24 @@ bool CreateChildWindows(QWidget* main, const UiResources& ui, MovieViewOwner* ow
     c.infoDlg = new CInfoDlg(c.info, ui, main, main);
     c.info->SetContent(c.infoDlg);
     c.controller = new CControllerDlg(main, ui);
+    c.controller->setObjectName(QStringLiteral("controller"));
     c.controller->hide();
     c.controller->RestartWorker();
 
     c.positionSlider = new CSkinSliderCtrl(main, kPositionSliderId);
+    c.positionSlider->setObjectName(QStringLiteral("positionSlider"));
     c.positionSlider->SetImages(BmpSliderFilled, BmpSliderEmpty, BmpSliderThumb,
                                 BmpSliderThumbPressed);
     c.positionSlider->hide();
     c.volumeSlider = new CSkinSliderCtrl(main, kVolumeSliderId);
+    c.volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
     c.volumeSlider->SetImages(BmpVolumeFilled, BmpVolumeEmpty, BmpVolumeThumb,
                               BmpVolumeThumbPressed);
     c.volumeSlider->SetRange(0, 65535);
     c.volumeSlider->hide();
 
     c.progress = new CSkinProgressBarCtrl(main);
+    c.progress->setObjectName(QStringLiteral("progressBar"));
     c.progress->setFont(ui.Font(10));
     c.progress->SetRange(0, 100);
     c.progress->setGeometry(0, main->height() - CSkinProgressBarCtrl::kHeight, main->width(),
@@ -122,6 +142,7 @@ bool CreateChildWindows(QWidget* main, const UiResources& ui, MovieViewOwner* ow
         const BottomButtonSpec& entry = table[static_cast<size_t>(i)];
         auto* b = new CSkinButton(main, kFirstBottomCommand + i, QSize(32, 32), entry.bitmap);
         b->SetTexts(ui.Text(entry.tipTextId));
+        b->setObjectName(BottomButtonName(i));
         b->hide();
         c.bottomButtons[static_cast<size_t>(i)] = b;
     }
@@ -132,8 +153,12 @@ bool CreateChildWindows(QWidget* main, const UiResources& ui, MovieViewOwner* ow
     c.captionButtons[CapMinimise] =
         new CSkinButton(main, CmdMinimise, QSize(26, 18), BmpCaptionMinimise);
     c.captionButtons[CapMinimise]->SetTexts(ui.Text(137));
+    for (int i = 0; i < static_cast<int>(c.captionButtons.size()); ++i) {
+        c.captionButtons[static_cast<size_t>(i)]->setObjectName(CaptionButtonName(i));
+    }
 
     c.blank = new CBlankStatic(main);
+    c.blank->setObjectName(QStringLiteral("blank"));
     c.blank->hide();
     return true;
 }

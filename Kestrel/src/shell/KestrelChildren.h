@@ -48,6 +48,14 @@ struct BottomButtonSpec {
 // Bitmap and tool tip of each bottom button, by index.
 const std::array<BottomButtonSpec, kBottomButtonCount>& BottomButtonTable();
 
+// The object names of the children, by which they can be found in the
+// window (the file manager window, the graph and the panel name themselves:
+// "fileManagerWindow", "CGSensorDlg", "CInfoDlg"; the other children are
+// named after their member below, the progress bar "progressBar").
+QString MovieViewName(int camera);    // "movieView<camera>"
+QString BottomButtonName(int index);  // "bottomButton<index>"
+QString CaptionButtonName(int index); // "captionButton<index>" (CaptionButton order)
+
 struct KestrelChildren {
     KestrelChildren();
     ~KestrelChildren();

@@ -80,8 +80,7 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
     switch (m.id()) {
     case UM_SETTING_CHANGED:
         // The graph shows parking-monitoring impacts while the flag is set.
-        graphParkingImpact_ = m.lParam() != 0;
-        p_.playback.model().SetChannelDrawn(playcore::kParkingImpactChannel, graphParkingImpact_);
+        p_.playback.model().SetChannelDrawn(playcore::kParkingImpactChannel, m.lParam() != 0);
         return true;
     case UM_INFO_TOGGLE:
         // The panel's three curve toggles, one per axis channel.
@@ -108,7 +107,7 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
 }
 
 void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
-    if (p_.playback.state().waitState || p_.playback.transport().NearEndGuard()) {
+    if (p_.playback.state().waitState || p_.playback.continuous().NearEndGuard()) {
         return;
     }
     const WindowState& s = p_.state;

@@ -91,8 +91,6 @@ public:
     void ClickZoom(int camera, QPoint point);
 
     int menuCamera() const { return menuCamera_; }
-    // The parking-impact markers as the settings dialog last said.
-    bool graphParkingImpact() const { return graphParkingImpact_; }
 
 private:
     void ToggleEnlarge();
@@ -102,7 +100,6 @@ private:
 
     CommandPeers p_;
     int menuCamera_ = -1;
-    bool graphParkingImpact_ = true;
 };
 
 } // namespace kestrel

@@ -53,7 +53,7 @@ void StepKey(const KeyboardPeers& k, bool forward) {
     if (!playing && state != player::PlayState::Paused) {
         return;
     }
-    if (playing && pc.transport().NearEndGuard()) {
+    if (playing && pc.continuous().NearEndGuard()) {
         return;
     }
     const std::int64_t position = pc.ops().GetPosition(pc.active());

@@ -50,6 +50,7 @@ public:
     void SetCameraPort(int camera, CameraPort* port);
     CameraPort& cameraPort(int camera) const { return *cameras_[Index(camera)]; }
     player::CMoment& moment(int camera) { return moments_[Index(camera)]; }
+    const player::CMoment& moment(int camera) const { return moments_[Index(camera)]; }
     player::PlayerContext& context(int camera) { return contexts_[Index(camera)]; }
     const player::PlayerOps& ops() const { return ops_; }
 

@@ -35,7 +35,7 @@ void ShowToolFailure(const FileToolPeers& peers, int text, const std::string& re
 }
 
 void ReleaseMovies(PlaybackCoordinator& pc) {
-    pc.transport().StopPositionTimer();
+    pc.positionFeed().Stop();
     pc.transport().StopPlayback();
     pc.opening().Cancel();
     for (int camera = 0; camera < 2; ++camera) {

@@ -34,7 +34,7 @@ bool UploadConversionCommand::Start() {
     namespace keys = playcore::settings;
     PlaybackCoordinator& pc = p_.playback;
     const UiResources& ui = p_.ui;
-    pc.transport().StopPositionTimer();
+    pc.positionFeed().Stop();
     bool stopped = false;
     std::string why;
     auto giveUp = [&](bool failed) {
@@ -46,7 +46,7 @@ bool UploadConversionCommand::Start() {
             // again, as the end of a tool does.
             pc.opening().Request(false, true, true);
         } else if (pc.state().movieLoaded) {
-            pc.transport().StartPositionTimer();
+            pc.positionFeed().Start();
         }
         pc.RefreshButtons();
         return false;

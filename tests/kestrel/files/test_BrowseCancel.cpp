@@ -5,6 +5,11 @@
 
 #include "files/CFileListCtrl.h"
 #include "files/CSourceOpenDlg.h"
+#include "support/MainWindowParts.h"
+
+using kestreltest::CameraPlayState;
+using kestreltest::Filer;
+using kestreltest::PositionSlider;
 
 using namespace kestrel;
 using namespace filetoolsfix;
@@ -15,10 +20,8 @@ constexpr player::PlayState kPlaying = player::PlayState::Playing;
 
 class BrowseCancel : public FileToolsInWindow {
 protected:
-    int64_t Position(CKestrelDlg& dlg) {
-        PlaybackCoordinator& pc = dlg.playback();
-        return pc.ops().GetPosition(pc.context(0));
-    }
+    // The position the window shows (the position slider's thumb).
+    int64_t Position(CKestrelDlg& dlg) { return PositionSlider(dlg)->pos(); }
 };
 
 } // namespace
@@ -28,10 +31,10 @@ TEST_F(BrowseCancel, ClosingTheDialogLeavesTheRecordingPlayingWhereItWas) {
     WriteCard(card, 3, 8.0);
     source_ = FilesIn(card).front();
     auto dlg = Start();
-    CFileListCtrl* list = dlg->children().filer->list();
+    CFileListCtrl* list = Filer(*dlg)->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
-    PlaybackCoordinator& pc = dlg->playback();
-    ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded && pc.PlayState(0) == kPlaying; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return dlg->movieLoaded() && CameraPlayState(*dlg, 0) == kPlaying; }));
     ASSERT_TRUE(WaitFor([&] { return Position(*dlg) >= 15; }));
 
     const std::array<const char*, 2> ways{"close button", "Escape"};
@@ -53,11 +56,11 @@ TEST_F(BrowseCancel, ClosingTheDialogLeavesTheRecordingPlayingWhereItWas) {
         Click(*dlg, BtnBrowse);
         ASSERT_TRUE(WaitFor([&] { return steps_.empty() && !QApplication::activeModalWidget(); }));
 
-        EXPECT_EQ(dlg->children().filer->RowCount(), 3);
-        EXPECT_EQ(dlg->children().filer->selectedRow(), 1);
-        EXPECT_EQ(pc.model().currentIndex(), 1);
-        EXPECT_TRUE(pc.state().movieLoaded);
-        EXPECT_EQ(pc.PlayState(0), kPlaying);
+        EXPECT_EQ(Filer(*dlg)->RowCount(), 3);
+        EXPECT_EQ(Filer(*dlg)->selectedRow(), 1);
+        EXPECT_EQ(dlg->playbackModel().currentIndex(), 1);
+        EXPECT_TRUE(dlg->movieLoaded());
+        EXPECT_EQ(CameraPlayState(*dlg, 0), kPlaying);
         // Still moving on from where it was.
         EXPECT_TRUE(WaitFor([&] { return Position(*dlg) > before; }));
     }

@@ -13,6 +13,7 @@
 #include "shell/CPanelHost.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CSkinButton.h"
+#include "support/MainWindowParts.h"
 
 #include <playcore/Settings.h>
 
@@ -22,6 +23,10 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::FileManager;
+using kestreltest::Filer;
 
 using namespace kestrel;
 using playcore::kNoItem;
@@ -67,7 +72,7 @@ protected:
     static void WaitForSource(CKestrelDlg& dlg) {
         QElapsedTimer t;
         t.start();
-        while (dlg.children().filer->opening() && t.elapsed() < 10000) {
+        while (Filer(dlg)->opening() && t.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
     }
@@ -81,10 +86,10 @@ protected:
 
 TEST_F(FileManagerInMainWindow, StartUpSourceLayoutsFiltersAndBrowse) {
     auto dlg = Start();
-    CFilerContainerDlg* filer = dlg->children().filer;
+    CFilerContainerDlg* filer = Filer(*dlg);
     ASSERT_NE(filer, nullptr);
-    EXPECT_EQ(filer->parentWidget(), dlg->children().fileManager);
-    EXPECT_EQ(filer->size(), dlg->children().fileManager->size());
+    EXPECT_EQ(filer->parentWidget(), FileManager(*dlg));
+    EXPECT_EQ(filer->size(), FileManager(*dlg)->size());
     EXPECT_EQ(filer->layout(), FilerLayout::SideBySide);
 
     // The folder source: one item for CARD, its recording folders below it.
@@ -115,7 +120,7 @@ TEST_F(FileManagerInMainWindow, StartUpSourceLayoutsFiltersAndBrowse) {
     EXPECT_EQ(filer->RowCount(), 3);
     kestreltest::SaveArtifact(dlg->Screenshot(), QStringLiteral("main_file_manager_medium"));
     dlg->CycleLayout();
-    EXPECT_FALSE(dlg->children().fileManager->isVisible());
+    EXPECT_FALSE(FileManager(*dlg)->isVisible());
     dlg->CycleLayout();
     EXPECT_EQ(filer->layout(), FilerLayout::SideBySide);
 
@@ -132,7 +137,7 @@ TEST_F(FileManagerInMainWindow, StartUpSourceLayoutsFiltersAndBrowse) {
         EXPECT_FALSE(filer->tree()->Children(kNoItem).empty());
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(dlg->children().bottomButtons[BtnBrowse], Qt::LeftButton);
+    QTest::mouseClick(BottomButtonAt(*dlg, BtnBrowse), Qt::LeftButton);
     EXPECT_TRUE(dialogSeen);
     WaitForSource(*dlg);
     EXPECT_EQ(filer->sourcePath(), second.string());
@@ -142,7 +147,7 @@ TEST_F(FileManagerInMainWindow, StartUpSourceLayoutsFiltersAndBrowse) {
 
 TEST_F(FileManagerInMainWindow, PulledSourceEmptiesTheWindow) {
     auto dlg = Start();
-    CFilerContainerDlg* filer = dlg->children().filer;
+    CFilerContainerDlg* filer = Filer(*dlg);
     filer->tree()->Select(filer->tree()->Children(filer->tree()->Children(kNoItem)[0])[0]);
     ASSERT_EQ(filer->RowCount(), 4);
 

@@ -6,11 +6,14 @@
 #include "../tools/FileToolsFixture.h"
 
 #include "panels/MapFeeder.h"
+#include "support/MainWindowParts.h"
 
 #include <playcore/FolderGpsList.h>
 #include <playcore/OpenRegularFile.h>
 
 #include <unistd.h>
+
+using kestreltest::Filer;
 
 using namespace kestrel;
 using namespace filetoolsfix;
@@ -54,7 +57,7 @@ TEST_F(LargeFolder, UserInterfaceThreadOpensNoRecordingToListOrTrackTheFolder) {
     ASSERT_TRUE(dlg->Initialise());
     // Listed during Initialise when the worker was quick, else once its
     // list has filled (the first recording may be opening meanwhile).
-    CFilerContainerDlg* filer = dlg->children().filer;
+    CFilerContainerDlg* filer = Filer(*dlg);
     if (filer->opening()) {
         bool listed = false;
         QObject::connect(filer, &CFilerContainerDlg::sourceOpened, [&] { listed = true; });
@@ -67,13 +70,13 @@ TEST_F(LargeFolder, UserInterfaceThreadOpensNoRecordingToListOrTrackTheFolder) {
     // played are opened on this thread; the track holds the worker's
     // samples, equal to the files'.
     ASSERT_TRUE(WaitFor([&] {
-        return dlg->playback().state().movieLoaded && dlg->mapFeed()->folderGps().size() > 0;
-    })) << dlg->playback().state().movieLoaded
+        return dlg->movieLoaded() && dlg->mapFeed()->folderGps().size() > 0;
+    })) << dlg->movieLoaded()
         << " " << dlg->mapFeed()->folderGps().size();
     EXPECT_LE(playcore::OpenedOnThisThread() - before, 2U)
         << "recording files opened to list or track the folder";
     std::vector<std::string> mains;
-    for (const playcore::RecordingDescriptor& d : dlg->children().filer->DisplayedList()) {
+    for (const playcore::RecordingDescriptor& d : Filer(*dlg)->DisplayedList()) {
         mains.push_back(d.mainPath);
     }
     playcore::FolderGpsList direct;

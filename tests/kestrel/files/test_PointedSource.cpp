@@ -11,6 +11,7 @@
 #include "shell/MainLayout.h"
 #include "shell/StartupPrompts.h"
 #include "skin/CSkinButton.h"
+#include "support/MainWindowParts.h"
 #include "synth/Synth.h"
 
 #include <playcore/Settings.h>
@@ -20,6 +21,9 @@
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::Filer;
 
 using namespace kestrel;
 namespace fs = std::filesystem;
@@ -99,7 +103,7 @@ protected:
         t.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        } while ((dlg.children().filer->opening() || dlg.waitState()) && t.elapsed() < 10000);
+        } while ((Filer(dlg)->opening() || dlg.waitState()) && t.elapsed() < 10000);
     }
     // Drags the local paths onto the main window's centre and drops them;
     // whether the window took the drop.
@@ -142,7 +146,7 @@ TEST_F(PointedSourceTest, CommandLineFolderOrFileReplacesTheStartUpSource) {
     };
     for (const Case& c : cases) {
         auto dlg = Start(PointedSourceFor({QString::fromStdString(c.path.string())}));
-        CFilerContainerDlg* filer = dlg->children().filer;
+        CFilerContainerDlg* filer = Filer(*dlg);
         EXPECT_EQ(filer->sourceKind(), c.kind) << c.name;
         EXPECT_EQ(filer->sourcePath(), c.path.string()) << c.name;
         EXPECT_EQ(filer->RowCount(), c.rows) << c.name;
@@ -169,12 +173,12 @@ TEST_F(PointedSourceTest, BadPathsGiveTheUsualStartUp) {
               std::string::npos)
         << err;
     auto dlg = Start(pointed);
-    EXPECT_EQ(dlg->children().filer->sourcePath(), Usual().string());
+    EXPECT_EQ(Filer(*dlg)->sourcePath(), Usual().string());
 }
 
 TEST_F(PointedSourceTest, DroppedFolderOpensAndOtherDropsChangeNothing) {
     auto dlg = Start(std::nullopt);
-    CFilerContainerDlg* filer = dlg->children().filer;
+    CFilerContainerDlg* filer = Filer(*dlg);
     ASSERT_EQ(filer->sourcePath(), Usual().string());
 
     // Something that is neither a folder nor a recording: told, nothing changes.
@@ -190,7 +194,7 @@ TEST_F(PointedSourceTest, DroppedFolderOpensAndOtherDropsChangeNothing) {
     EXPECT_EQ(filer->RowCount(), 3);
 
     // While the browse button cannot be pressed, a drop is refused.
-    CSkinButton* browse = dlg->children().bottomButtons[static_cast<size_t>(BtnBrowse)];
+    CSkinButton* browse = BottomButtonAt(*dlg, BtnBrowse);
     browse->setEnabled(false);
     EXPECT_FALSE(Drop(*dlg, {Usual()}));
     EXPECT_EQ(filer->sourcePath(), OtherFolder().string());

@@ -38,7 +38,7 @@ protected:
     // Right-clicks `at` (viewport coordinates) of `area` and clicks the menu
     // item with text id `item` once the menu is on screen.
     void ChooseFromMenu(kestrel::CKestrelDlg& dlg, QAbstractScrollArea* area, QPoint at, int item) {
-        kestrel::FileContextMenu& menus = dlg.children().filer->contextMenu();
+        kestrel::FileContextMenu& menus = Filer(dlg)->contextMenu();
         // The display server has no window manager to give the focus back
         // when a dialog closes: the window asks for it itself. Other test
         // programs share the display and may take the focus in turn, so this
@@ -130,7 +130,7 @@ constexpr FormatCase kFormats[] = {
 
 TEST_F(TrackExportMenu, RowAndFolderExportsEqualTheCommandLineInEveryFormat) {
     auto dlg = Start();
-    kestrel::CFilerContainerDlg* filer = dlg->children().filer;
+    kestrel::CFilerContainerDlg* filer = Filer(*dlg);
     CFileListCtrl* list = filer->list();
     CFolderTreeCtrl* tree = filer->tree();
     const int row = 1;
@@ -194,7 +194,7 @@ TEST_F(TrackExportMenu, ARecordingWithoutFixIsToldAndTheFolderGoesToTheDesktop) 
     ASSERT_TRUE(synth::WriteRecording((source_ / "001_093000A_M.MP4").string(), options, &error))
         << error;
     auto dlg = Start(1);
-    CFileListCtrl* list = dlg->children().filer->list();
+    CFileListCtrl* list = Filer(*dlg)->list();
     bool dialogShown = false;
     Expect([&](QWidget* modal) {
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
@@ -221,7 +221,10 @@ TEST_F(TrackExportMenu, ARecordingWithoutFixIsToldAndTheFolderGoesToTheDesktop) 
     QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(5, 300),
                             list->viewport()->mapToGlobal(QPoint(5, 300)));
     QApplication::sendEvent(list->viewport(), &below);
-    EXPECT_EQ(dlg->children().filer->contextMenu().openMenu(), nullptr);
+    EXPECT_EQ(Filer(*dlg)->contextMenu().openMenu(), nullptr);
 }
 
+#include "support/MainWindowParts.h"
 #include "test_TrackExportMenu.moc"
+
+using kestreltest::Filer;

@@ -250,9 +250,12 @@ TEST_F(UpdateCheck, MainWindowShowsTheNoticeFromTheConfiguredServer) {
         dlg.show();
         ASSERT_TRUE(dlg.Initialise());
         ASSERT_TRUE(QTest::qWaitFor(
-            [&dlg] { return dlg.updateDialog() != nullptr && dlg.updateDialog()->isVisible(); },
+            [&dlg] {
+                auto* shown = dlg.findChild<CUpdateDialog*>();
+                return shown != nullptr && shown->isVisible();
+            },
             15000));
-        CUpdateDialog* notice = dlg.updateDialog();
+        CUpdateDialog* notice = dlg.findChild<CUpdateDialog*>();
         EXPECT_EQ(notice->size(), QSize(640, 360));
         EXPECT_EQ(notice->link()->geometry(), QRect(10, 30, 620, 280));
         EXPECT_EQ(notice->closeTextButton()->geometry(), QRect(530, 320, 100, 30));

@@ -22,11 +22,15 @@
 #include "shell/ModelViews.h"
 #include "shell/StartupPrompts.h"
 #include "skin/UiResources.h"
+#include "support/MainWindowParts.h"
 
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <set>
+
+using kestreltest::FindParts;
+using kestreltest::WindowParts;
 
 using namespace kestrel;
 
@@ -317,7 +321,7 @@ TEST(DisplaysInTheMainWindow, TogglePostedToTheWindowReachesTheGraph) {
         dlg.show();
         ASSERT_TRUE(dlg.Initialise());
         QCoreApplication::processEvents();
-        KestrelChildren& c = dlg.children();
+        const WindowParts c = FindParts(dlg);
         ASSERT_NE(dlg.sensorDisplays(), nullptr);
         EXPECT_EQ(c.graph->content(), c.graphDlg);
         EXPECT_EQ(c.info->content(), c.infoDlg);
@@ -327,7 +331,7 @@ TEST(DisplaysInTheMainWindow, TogglePostedToTheWindowReachesTheGraph) {
         // main window's message.
         QTest::mouseClick(c.infoDlg->toggleButton(1), Qt::LeftButton);
         QCoreApplication::sendPostedEvents();
-        const PlaybackModel& model = dlg.playback().model();
+        const PlaybackModel& model = dlg.playbackModel();
         EXPECT_FALSE(model.channelFlags().drawn(1));
         EXPECT_FALSE(c.graphDlg->channelFlags().drawn(1));
         // The panel has three curves: a toggle message for another is ignored.

@@ -7,6 +7,11 @@
 #include "panels/CGSensorDlg.h"
 #include "panels/CInfoDlg.h"
 #include "playback/PlaybackModel.h"
+#include "support/MainWindowParts.h"
+
+using kestreltest::Graph;
+using kestreltest::InfoPanel;
+using kestreltest::ShownCamera;
 
 using namespace playbacktest;
 
@@ -43,9 +48,9 @@ TEST_F(SensorPlayback, GraphAndPanelFollowTheVideoAndClicksJump) {
                             Movie("001_100000G_R.MP4", synth::Camera::Rear))});
     CKestrelDlg& dlg = Start(&list);
     ASSERT_TRUE(OpenRow(0));
-    const PlaybackModel& sd = dlg.playback().model();
-    CGSensorDlg& graph = *dlg.children().graphDlg;
-    CInfoDlg& info = *dlg.children().infoDlg;
+    const PlaybackModel& sd = dlg.playbackModel();
+    CGSensorDlg& graph = *Graph(dlg);
+    CInfoDlg& info = *InfoPanel(dlg);
 
     // The commit hands the track over: three events, their markers drawn.
     ASSERT_TRUE(graph.loaded());
@@ -102,16 +107,16 @@ TEST_F(SensorPlayback, GraphAndPanelFollowTheVideoAndClicksJump) {
     // The rear camera shown: the graph spreads the main recording's records
     // over the rear recording's longer timeline.
     Command(CmdCameraSwitch);
-    ASSERT_TRUE(WaitFor([&] { return dlg.windowState().shownCamera == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return ShownCamera(dlg) == 1; }));
     EXPECT_EQ(graph.camera(), 1);
     EXPECT_NEAR(graph.timeFactor(), 1.5, 0.01);
     // Back again, once the first switch has stopped waiting for its picture
     // (until then the command is refused).
     ASSERT_TRUE(WaitFor([&] {
-        if (dlg.windowState().shownCamera != 0) {
+        if (ShownCamera(dlg) != 0) {
             Command(CmdCameraSwitch);
         }
-        return dlg.windowState().shownCamera == 0;
+        return ShownCamera(dlg) == 0;
     }));
     EXPECT_DOUBLE_EQ(graph.timeFactor(), 1.0);
 }

@@ -17,6 +17,7 @@
 #include "shell/StartupPrompts.h"
 #include "skin/CSkinButton.h"
 #include "skin/CSkinSliderCtrl.h"
+#include "support/MainWindowParts.h"
 #include "views/CMovieStatic.h"
 #include "views/MovieMenuModel.h"
 
@@ -32,6 +33,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::CameraPlayState;
+using kestreltest::ShownCamera;
+using kestreltest::ShownView;
+using kestreltest::View;
 
 namespace playbacktest {
 
@@ -143,7 +150,7 @@ private:
 class RecordingDisplays {
 public:
     // Follows `model` until Stop (or the end of the recorder).
-    void Follow(PlaybackModel& model) {
+    void Follow(const PlaybackModel& model) {
         context_ = std::make_unique<QObject>();
         QObject::connect(
             &model, &PlaybackModel::recordingCommitted, context_.get(), [&model, this] {
@@ -173,7 +180,7 @@ inline void RunFor(int ms) {
 
 // The frame code the shown camera's view draws now; -1 when none is readable.
 inline int ShownFrame(CKestrelDlg& dlg, bool* mirrored = nullptr) {
-    CMovieStatic* view = dlg.children().views[static_cast<size_t>(dlg.windowState().shownCamera)];
+    CMovieStatic* view = ShownView(dlg);
     QWidget* video = view->videoWindow();
     if (video == nullptr || !video->isVisible()) {
         return -1;
@@ -189,7 +196,7 @@ inline int ShownFrame(CKestrelDlg& dlg, bool* mirrored = nullptr) {
 }
 
 inline QImage ShownPicture(CKestrelDlg& dlg) {
-    CMovieStatic* view = dlg.children().views[static_cast<size_t>(dlg.windowState().shownCamera)];
+    CMovieStatic* view = ShownView(dlg);
     QWidget* video = view->videoWindow();
     return video != nullptr ? video->grab().toImage() : QImage();
 }
@@ -271,8 +278,8 @@ protected:
         EXPECT_TRUE(dlg_->Initialise());
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        dlg_->children().views[0]->SetPreferredDisplayMode(2);
-        displays_.Follow(dlg_->playback().model());
+        View(*dlg_, 0)->SetPreferredDisplayMode(2);
+        displays_.Follow(dlg_->playbackModel());
         if (list != nullptr) {
             dlg_->SetRecordingList(list);
         }
@@ -286,18 +293,14 @@ protected:
     }
 
     PlaybackState& state() { return dlg_->playback().state(); }
-    PlaybackModel& model() { return dlg_->playback().model(); }
-    player::PlayState playState() {
-        return dlg_->playback().PlayState(dlg_->playback().activeCamera());
-    }
-    bool ButtonEnabled(int index) {
-        return dlg_->children().bottomButtons[static_cast<size_t>(index)]->isEnabled();
-    }
+    const PlaybackModel& model() { return dlg_->playbackModel(); }
+    player::PlayState playState() { return CameraPlayState(*dlg_, ShownCamera(*dlg_)); }
+    bool ButtonEnabled(int index) { return BottomButtonAt(*dlg_, index)->isEnabled(); }
     void Command(int id) { dlg_->OnCommand(id); }
     // Selects row `index` and waits for the open to be committed.
     bool OpenRow(int index, bool user = false) {
         const size_t before = displays_.committed.size();
-        dlg_->playback().OnRowSelected(index, user);
+        SendAppMessage(dlg_.get(), UM_LIST_CLICK, user ? 1 : 0, index);
         return WaitFor([&] { return displays_.committed.size() > before; });
     }
 

@@ -8,6 +8,7 @@
 #include "panels/CInfoDlg.h"
 #include "playback/PlaybackRules.h"
 #include "skin/CSkinProgressBarCtrl.h"
+#include "support/MainWindowParts.h"
 #include "tools/FileToolFrame.h"
 
 #include <QApplication>
@@ -17,6 +18,15 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::CameraPlayState;
+using kestreltest::CameraSpeedCode;
+using kestreltest::InfoPanel;
+using kestreltest::PositionSlider;
+using kestreltest::ProgressBar;
+using kestreltest::ShownCamera;
+using kestreltest::View;
 
 using namespace playbacktest;
 
@@ -34,15 +44,14 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
 
     // Selected by the list (not the user): opened, stopped at frame 0.
     ASSERT_TRUE(OpenRow(0));
-    EXPECT_TRUE(state().movieLoaded);
+    EXPECT_TRUE(dlg_->movieLoaded());
     EXPECT_EQ(playState(), player::PlayState::Stopped);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == 0; }));
     RunFor(300);
     EXPECT_EQ(ShownFrame(dlg), 0);
     EXPECT_EQ(displays_.committed.front(), list.At(0).mainName);
     EXPECT_TRUE(displays_.hadTrack);
-    EXPECT_EQ(dlg.children().positionSlider->maximum(),
-              dlg.playback().ops().GetFrameCount(dlg.context(0)));
+    EXPECT_EQ(PositionSlider(dlg)->maximum(), dlg.ops().GetFrameCount(dlg.context(0)));
     EXPECT_EQ(list.At(0).resolutionCode, 0); // a 72-line rear picture
     EXPECT_FALSE(ButtonEnabled(BtnStart));
     EXPECT_TRUE(ButtonEnabled(BtnPlay));
@@ -50,9 +59,9 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
     // Play: the frame code and the slider advance; the button turns to pause.
     Command(CmdPlayPause);
     EXPECT_EQ(playState(), player::PlayState::Playing);
-    EXPECT_EQ(dlg.children().bottomButtons[BtnPlay]->bitmap(), 147);
+    EXPECT_EQ(BottomButtonAt(dlg, BtnPlay)->bitmap(), 147);
     ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 15; }));
-    EXPECT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 10; }));
+    EXPECT_TRUE(WaitFor([&] { return PositionSlider(dlg)->pos() >= 10; }));
     EXPECT_TRUE(displays_.withSample);
 
     // Pause holds the picture.
@@ -62,7 +71,7 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
     const int held = ShownFrame(dlg);
     RunFor(400);
     EXPECT_EQ(ShownFrame(dlg), held);
-    EXPECT_EQ(dlg.children().bottomButtons[BtnPlay]->bitmap(), 148);
+    EXPECT_EQ(BottomButtonAt(dlg, BtnPlay)->bitmap(), 148);
     // The map page's status follows: its pause mark, none while playing.
     EXPECT_EQ(dlg.map()->playStateText(), QStringLiteral("pause"));
 
@@ -70,23 +79,23 @@ TEST_F(Playback, OpenPlayPauseSpeedAndToStart) {
     Command(CmdPlayPause);
     EXPECT_EQ(dlg.map()->playStateText(), QString());
     Command(CmdFast);
-    EXPECT_EQ(dlg.context(0).speedCode, 2);
-    EXPECT_EQ(dlg.context(1).speedCode, 2);
-    EXPECT_EQ(dlg.children().infoDlg->caption(), QStringLiteral("再生速度x2.0"));
+    EXPECT_EQ(CameraSpeedCode(dlg, 0), 2);
+    EXPECT_EQ(CameraSpeedCode(dlg, 1), 2);
+    EXPECT_EQ(InfoPanel(dlg)->caption(), QStringLiteral("再生速度x2.0"));
     Command(CmdSlow);
     Command(CmdSlow);
-    EXPECT_EQ(dlg.context(0).speedCode, -2);
-    EXPECT_EQ(dlg.children().infoDlg->caption(), QStringLiteral("再生速度x0.5"));
+    EXPECT_EQ(CameraSpeedCode(dlg, 0), -2);
+    EXPECT_EQ(InfoPanel(dlg)->caption(), QStringLiteral("再生速度x0.5"));
     // Pausing from another speed returns to normal speed first, 100 ms later.
     Command(CmdPlayPause);
-    EXPECT_EQ(dlg.context(0).speedCode, 1);
+    EXPECT_EQ(CameraSpeedCode(dlg, 0), 1);
     EXPECT_TRUE(WaitFor([&] { return playState() == player::PlayState::Paused; }, 1000));
 
     // To the start: frame 0, stopped.
     Command(CmdStop);
     EXPECT_EQ(playState(), player::PlayState::Stopped);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == 0; }));
-    EXPECT_EQ(dlg.children().positionSlider->pos(), 0);
+    EXPECT_EQ(PositionSlider(dlg)->pos(), 0);
     EXPECT_EQ(dlg.map()->playStateText(), QStringLiteral("stop"));
     EXPECT_EQ(displays_.committed.size(), 1u) << "still the first recording";
 }
@@ -117,12 +126,12 @@ TEST_F(Playback, BadFilesFailWithTheMessageAndTheNextSelectionWorks) {
             fs::remove(d / "gone_M.MP4");
         }
         prompts_.messages.clear();
-        dlg.playback().OnRowSelected(row, true);
+        SendAppMessage(&dlg, UM_LIST_CLICK, 1, row);
         ASSERT_TRUE(WaitFor([&] { return !prompts_.messages.empty(); })) << row;
         EXPECT_EQ(prompts_.messages.front(), failure) << row;
-        EXPECT_FALSE(state().movieLoaded) << row;
+        EXPECT_FALSE(dlg_->movieLoaded()) << row;
         EXPECT_TRUE(WaitFor([&] {
-            return !state().waitState && dlg.playback().opening().OpensAllowed();
+            return !dlg_->waitState() && dlg.playback().opening().OpensAllowed();
         })) << row;
         // The next selection opens and plays.
         ASSERT_TRUE(OpenRow(1, true)) << row;
@@ -131,14 +140,14 @@ TEST_F(Playback, BadFilesFailWithTheMessageAndTheNextSelectionWorks) {
 
     // A recording with only its rear file plays on the rear camera.
     ASSERT_TRUE(OpenRow(5, true));
-    EXPECT_EQ(dlg.windowState().shownCamera, 1);
+    EXPECT_EQ(ShownCamera(dlg), 1);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 3; }));
     EXPECT_FALSE(ButtonEnabled(BtnCamera));
     // A main file without "gps0" plays with empty displays.
     ASSERT_TRUE(OpenRow(6, true));
-    EXPECT_EQ(dlg.windowState().shownCamera, 0);
+    EXPECT_EQ(ShownCamera(dlg), 0);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 3; }));
-    EXPECT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 3; }));
+    EXPECT_TRUE(WaitFor([&] { return PositionSlider(dlg)->pos() >= 3; }));
     EXPECT_FALSE(displays_.withSample);
     EXPECT_EQ(prompts_.messages.size(), 1u);
 }
@@ -184,12 +193,12 @@ TEST_F(Playback, CameraSwitchContinuesWithinTheNewMoviesMargin) {
     // Stopped: the rear camera shows its frame 0 whatever the position was.
     dlg.ops().SeekToFrame(dlg.context(0), 500);
     Command(CmdCameraSwitch);
-    EXPECT_EQ(dlg.windowState().shownCamera, 1);
+    EXPECT_EQ(ShownCamera(dlg), 1);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == 0; }));
     EXPECT_EQ(playState(), player::PlayState::Stopped);
     RunFor(600); // the switch's wait for the new camera's picture
     Command(CmdCameraSwitch);
-    EXPECT_EQ(dlg.windowState().shownCamera, 0);
+    EXPECT_EQ(ShownCamera(dlg), 0);
     RunFor(600);
 
     // Paused at frame 1000: the rear camera continues 2 * 20 frames before its end.
@@ -201,7 +210,7 @@ TEST_F(Playback, CameraSwitchContinuesWithinTheNewMoviesMargin) {
     ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) == OnScreen(1000); }));
     Command(CmdCameraSwitch);
     EXPECT_TRUE(WaitFor([&] { return ShownFrame(dlg) == OnScreen(target); })) << ShownFrame(dlg);
-    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Paused);
+    EXPECT_EQ(CameraPlayState(dlg, 1), player::PlayState::Paused);
     RunFor(600);
 
     // Playing: the new camera plays on from there and the old one pauses.
@@ -210,8 +219,8 @@ TEST_F(Playback, CameraSwitchContinuesWithinTheNewMoviesMargin) {
     Command(CmdPlayPause);
     ASSERT_EQ(playState(), player::PlayState::Playing);
     Command(CmdCameraSwitch);
-    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Playing);
-    EXPECT_EQ(dlg.context(0).playState.load(), player::PlayState::Paused);
+    EXPECT_EQ(CameraPlayState(dlg, 1), player::PlayState::Playing);
+    EXPECT_EQ(CameraPlayState(dlg, 0), player::PlayState::Paused);
     EXPECT_TRUE(WaitFor([&] {
         const int f = ShownFrame(dlg);
         return f >= OnScreen(target) && f < OnScreen(target) + 20;
@@ -227,19 +236,19 @@ TEST_F(Playback, NearTheEndTheGuardedCommandsAreRefused) {
     CKestrelDlg& dlg = Start(&list);
     ASSERT_TRUE(OpenRow(0, true));
     ASSERT_TRUE(WaitFor([&] { return state().guardDisabled; }, 8000));
-    EXPECT_FALSE(dlg.children().positionSlider->sliderEnabled());
+    EXPECT_FALSE(PositionSlider(dlg)->sliderEnabled());
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
-    const int mode = dlg.children().views[0]->displayMode();
+    const int mode = View(dlg, 0)->displayMode();
     Command(CmdFast);
     Command(CmdDisplayMode);
     Command(CmdPlayPause);
-    EXPECT_EQ(dlg.context(0).speedCode, 1);
-    EXPECT_EQ(dlg.children().views[0]->displayMode(), mode);
+    EXPECT_EQ(CameraSpeedCode(dlg, 0), 1);
+    EXPECT_EQ(View(dlg, 0)->displayMode(), mode);
     // The movie ends on its own and the next one opens with the guard released.
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() == 2; }));
     EXPECT_TRUE(WaitFor(
         [&] { return playState() == player::PlayState::Playing && !state().guardDisabled; }));
-    EXPECT_TRUE(dlg.children().positionSlider->sliderEnabled());
+    EXPECT_TRUE(PositionSlider(dlg)->sliderEnabled());
 }
 
 TEST(PlaybackRules, EndMarginSeekArrivalAndSwitchTarget) {
@@ -370,25 +379,25 @@ TEST_F(Playback, FileToolFrameProgressCancelAndCompletion) {
         }
     }));
     EXPECT_FALSE(tools.StartTool([](ToolJob&) {})) << "one tool at a time";
-    EXPECT_TRUE(dlg.children().progress->isVisible());
+    EXPECT_TRUE(ProgressBar(dlg)->isVisible());
     // The wait cursor for as long as the tool runs.
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     // Every control is disabled but "先頭", which cancels the tool.
     EXPECT_TRUE(ButtonEnabled(BtnStart));
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
-    EXPECT_FALSE(dlg.children().positionSlider->isEnabled());
+    EXPECT_FALSE(PositionSlider(dlg)->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return tools.percent() > 0; }));
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_tool_progress");
-    dlg.children().bottomButtons[BtnStart]->click();
+    BottomButtonAt(dlg, BtnStart)->click();
     EXPECT_FALSE(tools.running());
     EXPECT_FALSE(tools.job().running());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !dlg.children().progress->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return !ProgressBar(dlg)->isVisible(); }));
     EXPECT_TRUE(prompts_.messages.empty()) << "no completion message after a cancel";
     // The tool's end reopens the current recording.
     EXPECT_TRUE(WaitFor([&] { return displays_.committed.size() == 2; }));
-    EXPECT_TRUE(dlg.children().positionSlider->isEnabled());
+    EXPECT_TRUE(PositionSlider(dlg)->isEnabled());
 
     // A tool that finishes and says so: the completion message.
     ASSERT_TRUE(tools.StartTool([](ToolJob& job) {

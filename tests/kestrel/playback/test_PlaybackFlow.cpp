@@ -7,10 +7,16 @@
 #include "files/CFileListCtrl.h"
 #include "files/CFilerContainerDlg.h"
 #include "files/CFolderTreeCtrl.h"
+#include "support/MainWindowParts.h"
 
 #include <QLineEdit>
 
 #include <playcore/OpenRegularFile.h>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::CameraPlayState;
+using kestreltest::Filer;
+using kestreltest::PositionSlider;
 
 using namespace playbacktest;
 
@@ -21,7 +27,7 @@ protected:
     // Opens `card` as an SD card in the file manager and waits until its
     // first recording is open.
     CFilerContainerDlg& OpenCard(CKestrelDlg& dlg, const fs::path& card) {
-        CFilerContainerDlg& filer = *dlg.children().filer;
+        CFilerContainerDlg& filer = *Filer(dlg);
         filer.OpenSource(card.string(), playcore::SourceKind::Removable);
         EXPECT_TRUE(WaitFor([&] { return !displays_.committed.empty(); }));
         return filer;
@@ -51,15 +57,15 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     }));
     EXPECT_EQ(model().currentIndex(), 1);
     ASSERT_TRUE(WaitFor([&] { return ShownFrame(dlg) >= 12; }));
-    ASSERT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 12; }));
-    EXPECT_EQ(dlg.children().bottomButtons[BtnPlay]->bitmap(), 147);
+    ASSERT_TRUE(WaitFor([&] { return PositionSlider(dlg)->pos() >= 12; }));
+    EXPECT_EQ(BottomButtonAt(dlg, BtnPlay)->bitmap(), 147);
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_2_playing");
 
     // It ends; the next folder's two recordings follow; the last one is
     // reopened at its start and left stopped.
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() >= 5; }, 30000));
     ASSERT_TRUE(
-        WaitFor([&] { return state().movieLoaded && playState() == player::PlayState::Stopped; }));
+        WaitFor([&] { return dlg_->movieLoaded() && playState() == player::PlayState::Stopped; }));
     RunFor(600);
     EXPECT_EQ(displays_.committed.size(), 5u);
     EXPECT_EQ(displays_.committed[2], displays_.committed[2]);
@@ -69,7 +75,7 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     EXPECT_TRUE(state().pausedAtEnd);
     EXPECT_FALSE(state().endOfFolder);
     EXPECT_EQ(ShownFrame(dlg), 0);
-    EXPECT_EQ(dlg.children().positionSlider->pos(), 0);
+    EXPECT_EQ(PositionSlider(dlg)->pos(), 0);
     EXPECT_TRUE(prompts_.messages.empty());
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_3_end");
 
@@ -129,19 +135,19 @@ TEST_F(PlaybackFlow, SelectionsDuringAnOpenAndAPulledCardLeaveNothingBroken) {
     }
     ClickRow(filer, 2);
     ASSERT_TRUE(WaitFor([&] {
-        return model().currentIndex() == 2 && state().movieLoaded &&
-               playState() == player::PlayState::Playing && !state().waitState;
+        return model().currentIndex() == 2 && dlg_->movieLoaded() &&
+               playState() == player::PlayState::Playing && !dlg_->waitState();
     }));
     // (The storm cycled the display mode: the slider tells the position.)
-    EXPECT_TRUE(WaitFor([&] { return dlg.children().positionSlider->pos() >= 5; }));
+    EXPECT_TRUE(WaitFor([&] { return PositionSlider(dlg)->pos() >= 5; }));
     EXPECT_TRUE(prompts_.messages.empty());
 
     // The card is pulled while playing: everything stops and empties.
     fs::remove_all(dir_.path() / "card");
     ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
-    EXPECT_FALSE(state().movieLoaded);
-    EXPECT_EQ(dlg.context(0).playState.load(), player::PlayState::Closed);
-    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Closed);
+    EXPECT_FALSE(dlg_->movieLoaded());
+    EXPECT_EQ(CameraPlayState(dlg, 0), player::PlayState::Closed);
+    EXPECT_EQ(CameraPlayState(dlg, 1), player::PlayState::Closed);
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
     EXPECT_TRUE(ButtonEnabled(BtnBrowse));
     kestreltest::SaveArtifact(dlg.Screenshot(), "playback_4_card_pulled");
@@ -151,7 +157,7 @@ TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
     const auto folders = MakeCard(dir_.path() / "card", 1, 2, 3.0);
     ASSERT_EQ(folders.size(), 1u);
     CKestrelDlg& dlg = Start(nullptr);
-    CFilerContainerDlg& filer = *dlg.children().filer;
+    CFilerContainerDlg& filer = *Filer(dlg);
     filer.OpenSource(folders[0], playcore::SourceKind::Folder);
     ASSERT_TRUE(WaitFor([&] { return !filer.opening() && filer.RowCount() == 2; }));
     ClickRow(filer, 1);
@@ -164,9 +170,9 @@ TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
     fs::remove_all(folders[0]);
     ASSERT_TRUE(fs::exists(dir_.path() / "card"));
     ASSERT_TRUE(WaitFor([&] { return filer.RowCount() == 0; }, 5000));
-    EXPECT_FALSE(state().movieLoaded);
-    EXPECT_EQ(dlg.context(0).playState.load(), player::PlayState::Closed);
-    EXPECT_EQ(dlg.context(1).playState.load(), player::PlayState::Closed);
+    EXPECT_FALSE(dlg_->movieLoaded());
+    EXPECT_EQ(CameraPlayState(dlg, 0), player::PlayState::Closed);
+    EXPECT_EQ(CameraPlayState(dlg, 1), player::PlayState::Closed);
     EXPECT_TRUE(filer.tree()->Children(playcore::kNoItem).empty());
     EXPECT_TRUE(filer.pathBox()->text().isEmpty());
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
@@ -176,5 +182,5 @@ TEST_F(PlaybackFlow, FolderSourceDeletedWhilePlayingIsTreatedAsAPulledCard) {
     ClickRow(filer, 1);
     RunFor(700);
     EXPECT_TRUE(prompts_.messages.empty());
-    EXPECT_FALSE(state().movieLoaded);
+    EXPECT_FALSE(dlg_->movieLoaded());
 }

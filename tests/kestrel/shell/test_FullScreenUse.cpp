@@ -10,12 +10,19 @@
 #include "files/CFileListCtrl.h"
 #include "shell/KestrelChildren.h"
 #include "shell/MainLayout.h"
+#include "support/MainWindowParts.h"
 #include "views/CMovieStatic.h"
 
 #include <player/CVideoWindow.h>
 #include <player/DisplayMode.h>
 
 #include <QWindow>
+
+using kestreltest::CameraPlayState;
+using kestreltest::CaptionButtonAt;
+using kestreltest::Filer;
+using kestreltest::ShownCamera;
+using kestreltest::ShownView;
 
 using namespace kestrel;
 using filetoolsfix::WaitFor;
@@ -52,15 +59,11 @@ protected:
         source_ = filetoolsfix::FilesIn(card).front();
     }
 
-    CMovieStatic* Shown(CKestrelDlg& dlg) {
-        return dlg.children().views[static_cast<size_t>(dlg.windowState().shownCamera)];
-    }
+    CMovieStatic* Shown(CKestrelDlg& dlg) { return ShownView(dlg); }
     static player::CVideoWindow* Video(CMovieStatic* view) {
         return view->findChild<player::CVideoWindow*>();
     }
-    player::PlayState PlayState(CKestrelDlg& dlg) {
-        return dlg.playback().PlayState(dlg.playback().activeCamera());
-    }
+    player::PlayState PlayState(CKestrelDlg& dlg) { return CameraPlayState(dlg, ShownCamera(dlg)); }
     // The recording is open and its picture is on screen.
     bool Showing(CKestrelDlg& dlg) {
         if (!dlg.movieLoaded() || dlg.waitState()) {
@@ -88,18 +91,18 @@ protected:
         QTest::mouseDClick(surface, Qt::LeftButton, {}, centre);
     }
     void SetLayout(CKestrelDlg& dlg, Layout layout) {
-        for (int i = 0; i < 3 && dlg.windowState().layout != layout; ++i) {
-            QTest::mouseClick(dlg.children().captionButtons[CapLayout], Qt::LeftButton);
+        for (int i = 0; i < 3 && dlg.layout() != layout; ++i) {
+            QTest::mouseClick(CaptionButtonAt(dlg, CapLayout), Qt::LeftButton);
             QCoreApplication::processEvents();
         }
-        ASSERT_EQ(dlg.windowState().layout, layout);
+        ASSERT_EQ(dlg.layout(), layout);
     }
     // Mode 5 is the rear camera's flat picture; 1..4 the main camera's modes.
     void SetMode(CKestrelDlg& dlg, int mode) {
         const int camera = mode == player::ModeFlat ? 1 : 0;
-        if (dlg.windowState().shownCamera != camera) {
+        if (ShownCamera(dlg) != camera) {
             Click(dlg, BtnCamera);
-            ASSERT_TRUE(WaitFor([&] { return dlg.windowState().shownCamera == camera; }));
+            ASSERT_TRUE(WaitFor([&] { return ShownCamera(dlg) == camera; }));
         }
         Settle(dlg);
         for (int i = 0; i < 4 && Shown(dlg)->displayMode() != mode; ++i) {
@@ -162,7 +165,7 @@ TEST_F(FullScreenUse, DoubleClickInAndOutInEveryLayoutStateAndModeThenNavigate) 
             SetPlay(*dlg, play);
 
             DoubleClickPicture(*dlg);
-            ASSERT_TRUE(WaitFor([&] { return dlg->windowState().fullScreen; }));
+            ASSERT_TRUE(WaitFor([&] { return dlg->fullScreen(); }));
             // The display server confirms the new geometry in its own time; on a
             // loaded machine that is after the state changed.
             EXPECT_TRUE(WaitFor([&] {
@@ -183,28 +186,28 @@ TEST_F(FullScreenUse, DoubleClickInAndOutInEveryLayoutStateAndModeThenNavigate) 
             }
 
             DoubleClickPicture(*dlg);
-            ASSERT_TRUE(WaitFor([&] { return !dlg->windowState().fullScreen; }));
+            ASSERT_TRUE(WaitFor([&] { return !dlg->fullScreen(); }));
             EXPECT_TRUE(WaitFor([&] { return dlg->size() == kMainWindowSize; }))
                 << dlg->width() << "x" << dlg->height();
             Settle(*dlg);
 
             // Then on to other recordings, a row and another layout.
             // Next and back, or back and next from the last recording.
-            const bool atLast = dlg->playback().model().currentIndex() == 2;
+            const bool atLast = dlg->playbackModel().currentIndex() == 2;
             Click(*dlg, atLast ? BtnPrevious : BtnNext);
             Settle(*dlg);
             Click(*dlg, atLast ? BtnNext : BtnPrevious);
             Settle(*dlg);
-            CFileListCtrl* list = dlg->children().filer->list();
+            CFileListCtrl* list = Filer(*dlg)->list();
             if (list->isVisible()) {
                 // Another row, one that leaves a next recording for the next case.
-                const int row = dlg->playback().model().currentIndex() == 0 ? 1 : 0;
+                const int row = dlg->playbackModel().currentIndex() == 0 ? 1 : 0;
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                                   list->RowRect(row).center());
-                ASSERT_TRUE(WaitFor([&] { return dlg->playback().model().currentIndex() == row; }));
+                ASSERT_TRUE(WaitFor([&] { return dlg->playbackModel().currentIndex() == row; }));
                 Settle(*dlg);
             }
-            QTest::mouseClick(dlg->children().captionButtons[CapLayout], Qt::LeftButton);
+            QTest::mouseClick(CaptionButtonAt(*dlg, CapLayout), Qt::LeftButton);
             Settle(*dlg);
         }
     }

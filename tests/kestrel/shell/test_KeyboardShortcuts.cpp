@@ -6,6 +6,11 @@
 #include "shell/KestrelLayouter.h"
 #include "shell/KeyboardShortcuts.h"
 #include "shell/MainLayout.h"
+#include "support/MainWindowParts.h"
+
+using kestreltest::BottomButtonAt;
+using kestreltest::CameraSpeedCode;
+using kestreltest::ShownCamera;
 
 using namespace playbacktest;
 
@@ -21,9 +26,7 @@ protected:
         QTest::keyClick(dlg_.get(), static_cast<Qt::Key>(key), modifiers);
         QCoreApplication::processEvents();
     }
-    std::int64_t Position() {
-        return dlg_->playback().ops().GetPosition(dlg_->playback().active());
-    }
+    std::int64_t Position() { return dlg_->ops().GetPosition(dlg_->context(ShownCamera(*dlg_))); }
 };
 
 } // namespace
@@ -53,13 +56,14 @@ TEST_F(Keys, EachKeyDoesWhatItsButtonDoes) {
     CKestrelDlg& dlg = Start(&list);
     ASSERT_EQ(list.LoadSelectedFolder(), 2);
     ASSERT_TRUE(OpenRow(0));
-    CSkinButton* play = dlg.children().bottomButtons[BtnPlay];
+    CSkinButton* play = BottomButtonAt(dlg, BtnPlay);
     EXPECT_TRUE(play->toolTip().endsWith(
         QStringLiteral(" (") + QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText) +
         ')'))
         << play->toolTip().toStdString();
-    EXPECT_TRUE(dlg.children().bottomButtons[BtnNext]->toolTip().contains(
-        QKeySequence(Qt::Key_PageDown).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(BottomButtonAt(dlg, BtnNext)
+                    ->toolTip()
+                    .contains(QKeySequence(Qt::Key_PageDown).toString(QKeySequence::NativeText)));
 
     // Stopped at frame 0: Home's button is off, so Home does nothing; the
     // arrows do nothing on a stopped movie.
@@ -71,9 +75,9 @@ TEST_F(Keys, EachKeyDoesWhatItsButtonDoes) {
     EXPECT_EQ(playState(), player::PlayState::Playing);
     ASSERT_TRUE(WaitFor([&] { return Position() >= 10; }));
     Press(Qt::Key_Plus);
-    EXPECT_EQ(dlg.playback().active().speedCode, 2);
+    EXPECT_EQ(CameraSpeedCode(dlg, ShownCamera(dlg)), 2);
     Press(Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(dlg.playback().active().speedCode, 1);
+    EXPECT_EQ(CameraSpeedCode(dlg, ShownCamera(dlg)), 1);
     // Right while playing: about 5 s (146 frames at 29.1 fps) further on.
     const std::int64_t before = Position();
     Press(Qt::Key_Right);
@@ -105,7 +109,7 @@ TEST_F(Keys, EachKeyDoesWhatItsButtonDoes) {
     // Escape outside full screen: nothing, the window stays.
     Press(Qt::Key_Escape);
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_FALSE(dlg.windowState().fullScreen);
+    EXPECT_FALSE(dlg.fullScreen());
 }
 
 TEST_F(Keys, F11EntersAndEscapeLeavesFullScreen) {
@@ -118,8 +122,8 @@ TEST_F(Keys, F11EntersAndEscapeLeavesFullScreen) {
         GTEST_SKIP() << "full screen needs OpenGL for the main camera";
     }
     Press(Qt::Key_F11);
-    EXPECT_TRUE(dlg.windowState().fullScreen);
+    EXPECT_TRUE(dlg.fullScreen());
     Press(Qt::Key_Escape);
-    EXPECT_FALSE(dlg.windowState().fullScreen);
+    EXPECT_FALSE(dlg.fullScreen());
     EXPECT_TRUE(dlg.isVisible());
 }

@@ -16,10 +16,12 @@
 #include "skin/CSkinButton.h"
 #include "skin/CSkinCheckButton.h"
 #include "skin/CSkinSliderCtrl.h"
+#include "support/MainWindowParts.h"
 #include "views/CMovieDialog.h"
 #include "views/CMovieStatic.h"
 #include "views/MovieMenuModel.h"
 
+#include <playcore/EventClassifier.h>
 #include <playcore/Settings.h>
 #include <playcore/Version.h>
 
@@ -29,6 +31,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+using kestreltest::FindParts;
+using kestreltest::Graph;
+using kestreltest::MapWindow;
+using kestreltest::SettingsDialog;
+using kestreltest::VolumeSlider;
+using kestreltest::WindowParts;
 
 using namespace kestrel;
 
@@ -151,7 +160,7 @@ TEST_F(MainWindow, RefusedSettingsFileKeepsTheVolumeForTheSession) {
             const int volume = 12345;
             PostAppMessage(dlg.get(), UM_SLIDER_RELEASE, kVolumeSliderId, volume);
             QCoreApplication::sendPostedEvents();
-            EXPECT_EQ(dlg->children().volumeSlider->pos(), volume);
+            EXPECT_EQ(VolumeSlider(*dlg)->pos(), volume);
             EXPECT_EQ(dlg->ui().settings().Read("DISPLAY", "VOLUME"), std::to_string(volume));
         }
         fs::current_path(previous_);
@@ -211,13 +220,13 @@ TEST_F(MainWindow, ProductSelectionDialog) {
 
 TEST_F(MainWindow, LayoutsPlaceTheChildrenAndNameTheNextLayout) {
     auto dlg = Start();
-    KestrelChildren& c = dlg->children();
-    const QPoint saved = dlg->windowState().savedPosition;
+    const WindowParts c = FindParts(*dlg);
+    const QPoint saved = dlg->pos(); // where the window starts
     const char* names[] = {"layout_small", "layout_medium", "layout_large"};
     const char* tips[] = {"中", "大", "小"};
     for (int i = 0; i < 3; ++i) {
         const Layout layout = static_cast<Layout>(i);
-        ASSERT_EQ(dlg->windowState().layout, layout);
+        ASSERT_EQ(dlg->layout(), layout);
         const LayoutGeometry g = ComputeWindowedLayout(layout, false);
         EXPECT_EQ(dlg->size(), QSize(1120, 700));
         EXPECT_EQ(c.views[0]->geometry(), g.view) << names[i];
@@ -248,10 +257,10 @@ TEST_F(MainWindow, LayoutsPlaceTheChildrenAndNameTheNextLayout) {
         const EdgeRect kept = KeepOnMonitor(savedRect, CurrentMonitors());
         EXPECT_EQ(dlg->pos(), QPoint(kept.left, kept.top));
     }
-    EXPECT_EQ(dlg->windowState().layout, Layout::Small);
+    EXPECT_EQ(dlg->layout(), Layout::Small);
     EXPECT_TRUE(c.mapWindow->isVisible()); // the map comes back with the small layout
     // The separate movie window holds the rear view and never shows.
-    EXPECT_EQ(c.views[1]->parentWidget(), c.movieWindow.get());
+    EXPECT_EQ(c.views[1]->parentWidget(), c.movieWindow);
     EXPECT_EQ(c.views[1]->geometry(), QRect(0, 20, 640, 360));
     EXPECT_FALSE(c.movieWindow->isVisible());
     EXPECT_EQ(c.movieWindow->windowTitle(), QStringLiteral("リヤカメラ"));
@@ -259,7 +268,7 @@ TEST_F(MainWindow, LayoutsPlaceTheChildrenAndNameTheNextLayout) {
 
 TEST_F(MainWindow, MapWindowSitsAtTheVideosTopRightCorner) {
     auto dlg = Start();
-    KestrelChildren& c = dlg->children();
+    const WindowParts c = FindParts(*dlg);
     ASSERT_TRUE(c.mapWindow->isVisible());
     EXPECT_EQ(c.mapWindow->geometry(),
               QRect(dlg->geometry().topLeft() + QPoint(739, 26), QSize(374, 430)));
@@ -277,7 +286,7 @@ TEST_F(MainWindow, MapWindowSitsAtTheVideosTopRightCorner) {
 
 TEST_F(MainWindow, FullScreenCoversTheMonitorAndComesBack) {
     auto dlg = Start();
-    KestrelChildren& c = dlg->children();
+    const WindowParts c = FindParts(*dlg);
     const QRect windowed = dlg->geometry();
     for (bool panorama : {false, true}) {
         c.views[0]->SetDisplayMode(panorama ? 4 : 3);
@@ -345,12 +354,12 @@ TEST_F(MainWindow, OnlyTheTopTwentySixPixelsDragTheWindow) {
     drag(25);
     EXPECT_EQ(dlg->pos(), start + QPoint(40, 30));
     // The map window follows the main window.
-    EXPECT_EQ(dlg->children().mapWindow->geometry().topLeft(), dlg->pos() + QPoint(739, 26));
+    EXPECT_EQ(MapWindow(*dlg)->geometry().topLeft(), dlg->pos() + QPoint(739, 26));
 }
 
 TEST_F(MainWindow, SettingsDialogToggleReachesTheMainWindow) {
     auto dlg = Start();
-    CSettingDlg* settings = dlg->children().settings;
+    CSettingDlg* settings = SettingsDialog(*dlg);
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(settings->isVisible());
     dlg->OnCommand(CmdSettings);
@@ -365,14 +374,14 @@ TEST_F(MainWindow, SettingsDialogToggleReachesTheMainWindow) {
     settings->toggle()->click();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(settings->parkingImpact());
-    EXPECT_FALSE(dlg->graphParkingImpact());
+    EXPECT_FALSE(Graph(*dlg)->channelFlags().drawn(playcore::kParkingImpactChannel));
     settings->closeButton()->click();
     EXPECT_FALSE(settings->isVisible());
     dlg->OnCommand(CmdSettings);
     EXPECT_FALSE(settings->parkingImpact()); // hidden, not destroyed
     settings->toggle()->click();
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(dlg->graphParkingImpact());
+    EXPECT_TRUE(Graph(*dlg)->channelFlags().drawn(playcore::kParkingImpactChannel));
 
     // No update server configured: no download page to link to.
     EXPECT_TRUE(settings->link()->text().isEmpty());
@@ -423,7 +432,7 @@ TEST_F(MainWindow, SettingsToggleMessageValues) {
 
 TEST_F(MainWindow, EnlargeClicksCycleTheZoom) {
     auto dlg = Start();
-    KestrelChildren& c = dlg->children();
+    const WindowParts c = FindParts(*dlg);
     // Without the enlarge state a click does not zoom.
     dlg->OnViewZoom(0, QPoint(100, 100));
     EXPECT_FLOAT_EQ(dlg->moment(0).zoom, 1.0f);

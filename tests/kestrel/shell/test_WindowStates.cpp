@@ -10,6 +10,8 @@
 #include "files/CFileListCtrl.h"
 #include "shell/CContainerDialog.h"
 #include "shell/DisplayWakeWatcher.h"
+#include "skin/SkinArt.h"
+#include "support/MainWindowParts.h"
 #include "views/CMovieMenu.h"
 #include "views/CMovieStatic.h"
 
@@ -20,6 +22,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QProcess>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::CameraPlayState;
+using kestreltest::CaptionButtonAt;
+using kestreltest::Filer;
+using kestreltest::MapWindow;
+using kestreltest::ShownCamera;
+using kestreltest::View;
 
 using namespace kestrel;
 using namespace filetoolsfix;
@@ -58,9 +68,8 @@ protected:
         dlg->show();
         EXPECT_TRUE(dlg->Initialise());
         EXPECT_TRUE(WaitFor([&] {
-            return dlg->started() && !dlg->children().filer->opening() &&
-                   dlg->children().filer->RowCount() == rows;
-        })) << dlg->children().filer->RowCount()
+            return dlg->started() && !Filer(*dlg)->opening() && Filer(*dlg)->RowCount() == rows;
+        })) << Filer(*dlg)->RowCount()
             << " rows";
         return dlg;
     }
@@ -68,30 +77,27 @@ protected:
     // Opens `row` with a click and, when it plays, pauses it with the play
     // button: a still picture on screen.
     void OpenStill(CKestrelDlg& dlg, int row) {
-        CFileListCtrl* list = dlg.children().filer->list();
+        CFileListCtrl* list = Filer(dlg)->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(row).center());
-        PlaybackCoordinator& pc = dlg.playback();
         ASSERT_TRUE(WaitFor([&] {
-            return pc.state().movieLoaded && pc.PlayState(0) != player::PlayState::Closed;
+            return dlg.movieLoaded() && CameraPlayState(dlg, 0) != player::PlayState::Closed;
         })) << "play state "
-            << static_cast<int>(pc.PlayState(0));
-        if (pc.PlayState(0) == player::PlayState::Playing) {
+            << static_cast<int>(CameraPlayState(dlg, 0));
+        if (CameraPlayState(dlg, 0) == player::PlayState::Playing) {
             Click(dlg, BtnPlay);
         }
         ASSERT_TRUE(WaitFor([&] {
-            return pc.PlayState(0) == player::PlayState::Stopped ||
-                   pc.PlayState(0) == player::PlayState::Paused;
+            return CameraPlayState(dlg, 0) == player::PlayState::Stopped ||
+                   CameraPlayState(dlg, 0) == player::PlayState::Paused;
         }));
     }
 
-    static CSkinButton* Button(CKestrelDlg& dlg, int index) {
-        return dlg.children().bottomButtons[static_cast<size_t>(index)];
-    }
+    static CSkinButton* Button(CKestrelDlg& dlg, int index) { return BottomButtonAt(dlg, index); }
 
     // The context menu a right click on the camera's view opens; null when
     // none opened.
     static CMovieMenu* RightClick(CKestrelDlg& dlg, int camera) {
-        CMovieStatic* view = dlg.children().views[static_cast<size_t>(camera)];
+        CMovieStatic* view = View(dlg, camera);
         const QPoint at = view->rect().center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
         QApplication::sendEvent(view, &event);
@@ -136,20 +142,20 @@ TEST_F(WindowStates, LayoutCycleLeavesTheMapSwitchUsable) {
     auto dlg = StartWith(playcore::SourceKind::Folder, 3);
     OpenStill(*dlg, 0);
     // Outside the sphere the map switch belongs to the small layout only.
-    for (int i = 0; i < 4 && dlg->children().views[0]->displayMode() != 2; ++i) {
+    for (int i = 0; i < 4 && View(*dlg, 0)->displayMode() != 2; ++i) {
         Click(*dlg, BtnDisplayMode);
     }
-    ASSERT_EQ(dlg->children().views[0]->displayMode(), 2);
+    ASSERT_EQ(View(*dlg, 0)->displayMode(), 2);
     CSkinButton* map = Button(*dlg, BtnMap);
-    CSkinButton* layout = dlg->children().captionButtons[CapLayout];
-    CContainerDialog* mapWindow = dlg->children().mapWindow;
+    CSkinButton* layout = CaptionButtonAt(*dlg, CapLayout);
+    CContainerDialog* mapWindow = MapWindow(*dlg);
     EXPECT_TRUE(map->isEnabled());
     EXPECT_TRUE(mapWindow->isVisible());
 
     const bool enabledIn[3] = {true, false, false};
     for (int step = 1; step <= 3; ++step) {
         QTest::mouseClick(layout, Qt::LeftButton);
-        const int now = static_cast<int>(dlg->windowState().layout);
+        const int now = static_cast<int>(dlg->layout());
         EXPECT_EQ(now, step % 3);
         EXPECT_EQ(map->isEnabled(), enabledIn[now]) << "layout " << now;
     }
@@ -164,16 +170,16 @@ TEST_F(WindowStates, LayoutCycleLeavesTheMapSwitchUsable) {
 
 TEST_F(WindowStates, MapClosedByTheUserStaysClosedAndOneClickBringsItBack) {
     auto dlg = StartWith(playcore::SourceKind::Folder, 3);
-    CContainerDialog* mapWindow = dlg->children().mapWindow;
+    CContainerDialog* mapWindow = MapWindow(*dlg);
     ASSERT_TRUE(WaitFor([&] { return Button(*dlg, BtnMap)->isEnabled(); }));
     ASSERT_TRUE(mapWindow->isVisible());
     QTest::keyClick(mapWindow, Qt::Key_Escape);
     EXPECT_FALSE(mapWindow->isVisible());
     // A round of layouts does not bring back what the user closed.
     for (int step = 0; step < 3; ++step) {
-        QTest::mouseClick(dlg->children().captionButtons[CapLayout], Qt::LeftButton);
+        QTest::mouseClick(CaptionButtonAt(*dlg, CapLayout), Qt::LeftButton);
     }
-    ASSERT_EQ(dlg->windowState().layout, Layout::Small);
+    ASSERT_EQ(dlg->layout(), Layout::Small);
     EXPECT_FALSE(mapWindow->isVisible());
     QTest::mouseClick(Button(*dlg, BtnMap), Qt::LeftButton);
     EXPECT_TRUE(mapWindow->isVisible());
@@ -202,7 +208,7 @@ TEST_F(WindowStates, JoinButtonFormAtStartUpFollowsTheSourceKind) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         auto dlg = StartWith(c.kind, c.rows);
         CSkinButton* join = Button(*dlg, BtnJoin);
-        EXPECT_EQ(dlg->playback().state().joinForm, c.joinForm);
+        EXPECT_EQ(join->bitmap(), c.joinForm ? BmpJoin : BmpConvert);
         EXPECT_EQ(join->toolTip(), dlg->ui().Text(c.joinForm ? 1 : 170));
         EXPECT_EQ(Button(*dlg, BtnCsv)->isEnabled(), c.csv);
         if (c.rows > 0) {
@@ -243,9 +249,8 @@ TEST_F(WindowStates, MenuChecksFlipAndMirrorAndStaysShutNearTheEnd) {
 
     // The rear camera's mirror, on the rear camera's view.
     Click(*dlg, BtnCamera);
-    ASSERT_TRUE(WaitFor([&] {
-        return dlg->windowState().shownCamera == 1 && Button(*dlg, BtnMirror)->isEnabled();
-    }));
+    ASSERT_TRUE(
+        WaitFor([&] { return ShownCamera(*dlg) == 1 && Button(*dlg, BtnMirror)->isEnabled(); }));
     Click(*dlg, BtnMirror);
     menu = RightClick(*dlg, 1);
     ASSERT_NE(menu, nullptr);
@@ -270,7 +275,7 @@ TEST_F(WindowStates, CsvGoesWhenNothingIsLeftToExport) {
         AnswerSelection({}, true);
         Click(*dlg, BtnDelete);
         ASSERT_TRUE(ToolEnded(*dlg));
-        ASSERT_TRUE(WaitFor([&] { return dlg->children().filer->RowCount() == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return Filer(*dlg)->RowCount() == 0; }));
         EXPECT_TRUE(WaitFor([&] { return Button(*dlg, BtnBrowse)->isEnabled(); }));
         EXPECT_FALSE(Button(*dlg, BtnCsv)->isEnabled());
         EXPECT_FALSE(dlg->playback().state().csvAvailable);
@@ -314,7 +319,7 @@ TEST_F(WindowStates, ScreenWakeDrawsTheCurrentFrameAgain) {
     };
 
     auto dlg = StartWith(playcore::SourceKind::Folder, 3);
-    auto* video = dynamic_cast<player::CVideoWindow*>(dlg->children().views[0]->videoWindow());
+    auto* video = dynamic_cast<player::CVideoWindow*>(View(*dlg, 0)->videoWindow());
     if (video == nullptr) {
         GTEST_SKIP() << "no OpenGL video window";
     }

@@ -17,6 +17,7 @@
 #include "skin/CSkinCheckButton.h"
 #include "skin/CSkinListCtrl.h"
 #include "skin/CSkinTextButton.h"
+#include "support/MainWindowParts.h"
 #include "tools/CFileSelectDlg.h"
 #include "tools/FileToolFrame.h"
 
@@ -37,6 +38,9 @@
 #include <functional>
 #include <map>
 #include <sstream>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::Filer;
 
 namespace filetoolsfix {
 
@@ -194,9 +198,9 @@ protected:
         dlg->show();
         EXPECT_TRUE(dlg->Initialise());
         EXPECT_TRUE(WaitFor([&] {
-            return !dlg->children().filer->opening() && dlg->children().filer->RowCount() == rows;
-        })) << dlg->children().filer->RowCount()
-            << " rows, opening " << dlg->children().filer->opening();
+            return !Filer(*dlg)->opening() && Filer(*dlg)->RowCount() == rows;
+        })) << Filer(*dlg)->RowCount()
+            << " rows, opening " << Filer(*dlg)->opening();
         return dlg;
     }
 
@@ -255,13 +259,13 @@ protected:
         });
     }
     void Click(kestrel::CKestrelDlg& dlg, int button) {
-        kestrel::CSkinButton* b = dlg.children().bottomButtons[static_cast<size_t>(button)];
+        kestrel::CSkinButton* b = BottomButtonAt(dlg, button);
         // After a tool the current recording is opened again first.
         ASSERT_TRUE(WaitFor([b] { return b->isEnabled(); })) << "button " << button;
         QTest::mouseClick(b, Qt::LeftButton);
     }
     bool ToolEnded(kestrel::CKestrelDlg& dlg) {
-        return WaitFor([&] { return !dlg.tools().running(); });
+        return WaitFor([&] { return !dlg.toolRunning(); });
     }
 
     testsupport::TempDir dir_;

@@ -10,6 +10,7 @@
 #include "panels/CInfoDlg.h"
 #include "panels/MapFeeder.h"
 #include "playback/PlaybackModel.h"
+#include "support/MainWindowParts.h"
 #include "tools/CClipDlg.h"
 #include "tools/ClipChoice.h"
 #include "views/CMovieMenu.h"
@@ -21,6 +22,12 @@
 
 #include <cmath>
 #include <cstdio>
+
+using kestreltest::BottomButtonAt;
+using kestreltest::Filer;
+using kestreltest::Graph;
+using kestreltest::InfoPanel;
+using kestreltest::View;
 
 using namespace kestrel;
 using namespace filetoolsfix;
@@ -92,19 +99,18 @@ protected:
 
     // Opens a row by a click on it and waits for its graph.
     void OpenRow(CKestrelDlg& dlg, int row) {
-        CFileListCtrl* list = dlg.children().filer->list();
+        CFileListCtrl* list = Filer(dlg)->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(row).center());
         ASSERT_TRUE(WaitFor([&] {
-            return dlg.playback().state().movieLoaded &&
-                   dlg.playback().model().currentIndex() == row &&
-                   dlg.children().graphDlg->loaded();
+            return dlg.movieLoaded() && dlg.playbackModel().currentIndex() == row &&
+                   Graph(dlg)->loaded();
         }));
     }
     void OpenFirstRow(CKestrelDlg& dlg) { OpenRow(dlg, 0); }
 
     // The context menu a right click on the main camera's view opens.
     static CMovieMenu* RightClick(CKestrelDlg& dlg) {
-        CMovieStatic* view = dlg.children().views[0];
+        CMovieStatic* view = View(dlg, 0);
         const QPoint at = view->rect().center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
         QApplication::sendEvent(view, &event);
@@ -233,8 +239,8 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
     const auto card = Fingerprint(Folder());
-    CGSensorDlg& graph = *dlg->children().graphDlg;
-    const PlaybackModel& sd = dlg->playback().model();
+    CGSensorDlg& graph = *Graph(*dlg);
+    const PlaybackModel& sd = dlg->playbackModel();
     ASSERT_EQ(sd.events().size(), 1U);
     const std::int64_t eventFrame = sd.events().front().jumpFrame;
     QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
@@ -269,14 +275,13 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
     dlg.reset();
     source_ = Out();
     dlg = Start(1);
-    const playcore::RecordingDescriptor listed = *dlg->children().filer->DisplayedAt(0);
+    const playcore::RecordingDescriptor listed = *Filer(*dlg)->DisplayedAt(0);
     EXPECT_EQ(listed.mainName.rfind("JB01_001_0930", 0), 0U) << listed.mainName;
     EXPECT_EQ(listed.rearName.substr(0, 15), listed.mainName.substr(0, 15));
     EXPECT_EQ(listed.mainName.substr(15), "G_M.MP4");
     OpenFirstRow(*dlg);
-    PlaybackCoordinator& pc = dlg->playback();
     // Thirty seconds from the key frame at or before the asked start.
-    const double clipSec = static_cast<double>(pc.ops().GetFrameCount(pc.active())) * kFrameSec;
+    const double clipSec = static_cast<double>(dlg->playbackModel().frameCount()) * kFrameSec;
     EXPECT_GT(clipSec, 29.9);
     EXPECT_LT(clipSec, 31.2);
     // Its graph has the impact, about 15 s in; its map has a track.
@@ -286,7 +291,7 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
     EXPECT_NEAR(impactSec, clipSec - 15.0, 0.5);
     EXPECT_GT(dlg->mapFeed()->folderGps().size(), 0U);
     // The panel's time of day goes on from the source's.
-    const std::string date = dlg->children().infoDlg->DateText().toStdString();
+    const std::string date = InfoPanel(*dlg)->DateText().toStdString();
     EXPECT_EQ(date.substr(0, 11), "2024/05/17 ");
     const int shown = std::stoi(date.substr(11, 2)) * 3600 + std::stoi(date.substr(14, 2)) * 60 +
                       std::stoi(date.substr(17, 2));
@@ -294,7 +299,7 @@ TEST_F(ClipInWindow, IncidentClipInTwoClicksPlaysWithItsGraphAndMap) {
     EXPECT_GE(shown, asked - 2) << date;
     EXPECT_LE(shown, asked) << date;
     Click(*dlg, BtnPlay);
-    ASSERT_TRUE(WaitFor([&] { return dlg->children().graphDlg->currentFrame() >= 10; }));
+    ASSERT_TRUE(WaitFor([&] { return Graph(*dlg)->currentFrame() >= 10; }));
     kestreltest::SaveArtifact(dlg->Screenshot(), QStringLiteral("clip_playing"));
 }
 
@@ -306,9 +311,9 @@ TEST_F(ClipInWindow, DialogStepsTheRangeAndCutsItAtTheEnd) {
     RememberClipFolder(Out());
     auto dlg = Start(1);
     OpenFirstRow(*dlg);
-    CGSensorDlg& graph = *dlg->children().graphDlg;
-    ASSERT_EQ(dlg->playback().model().events().size(), 1U);
-    const std::int64_t eventFrame = dlg->playback().model().events().front().jumpFrame;
+    CGSensorDlg& graph = *Graph(*dlg);
+    ASSERT_EQ(dlg->playbackModel().events().size(), 1U);
+    const std::int64_t eventFrame = dlg->playbackModel().events().front().jumpFrame;
     QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
     ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == eventFrame; }));
     const double eventSec = static_cast<double>(eventFrame) * kFrameSec;
@@ -347,7 +352,7 @@ TEST_F(ClipInWindow, DialogStepsTheRangeAndCutsItAtTheEnd) {
         false);
     ClipFromMenu(*dlg);
     EXPECT_TRUE(looked);
-    EXPECT_FALSE(dlg->tools().running());
+    EXPECT_FALSE(dlg->toolRunning());
     EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_TRUE(FilesIn(Out()).empty());
     // The recording stays where it was, paused at the incident.
@@ -370,10 +375,10 @@ TEST_F(ClipInWindow, CancelByStartLeavesNothing) {
     const auto card = Fingerprint(Folder());
     AnswerClip({});
     ClipFromMenu(*dlg);
-    ASSERT_TRUE(dlg->tools().running());
-    QTest::mouseClick(dlg->children().bottomButtons[BtnStart], Qt::LeftButton);
+    ASSERT_TRUE(dlg->toolRunning());
+    QTest::mouseClick(BottomButtonAt(*dlg, BtnStart), Qt::LeftButton);
     ASSERT_TRUE(ToolEnded(*dlg));
-    ASSERT_TRUE(WaitFor([&] { return dlg->playback().state().movieLoaded; }));
+    ASSERT_TRUE(WaitFor([&] { return dlg->movieLoaded(); }));
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front().toStdString();
     EXPECT_TRUE(FilesIn(Out()).empty());
     EXPECT_EQ(Fingerprint(Folder()), card);
@@ -402,7 +407,7 @@ TEST_F(ClipInWindow, FullDiskLeavesNothingAndSaysSo) {
     const auto card = Fingerprint(Folder());
     AnswerClip({});
     ClipFromMenu(*dlg);
-    EXPECT_FALSE(dlg->tools().running());
+    EXPECT_FALSE(dlg->toolRunning());
     EXPECT_TRUE(prompts_.SawFailure(dlg->ui().Text(kTextClipFailed), "not enough free space in"));
     EXPECT_TRUE(FilesIn(disk).empty());
 
@@ -448,7 +453,7 @@ TEST_F(ClipInWindow, CardPulledWhileTheDialogIsOpenWritesNothing) {
     const auto card = Fingerprint(folder);
     AnswerClip([&](CClipDlg&) { fs::rename(folder, pulled); });
     ClipFromMenu(*dlg);
-    EXPECT_FALSE(dlg->tools().running());
+    EXPECT_FALSE(dlg->toolRunning());
     EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(kTextClipFailed)));
     EXPECT_TRUE(FilesIn(Out()).empty());
     EXPECT_EQ(Fingerprint(pulled), card);
@@ -470,16 +475,16 @@ TEST_F(ClipInWindow, RangePastTheEndRunsOnIntoTheNextRecording) {
     auto dlg = Start(2);
     int first = -1;
     for (int row = 0; row < 2; ++row) {
-        if (dlg->children().filer->DisplayedAt(row)->mainName.rfind("001_", 0) == 0) {
+        if (Filer(*dlg)->DisplayedAt(row)->mainName.rfind("001_", 0) == 0) {
             first = row;
         }
     }
     ASSERT_GE(first, 0);
     OpenRow(*dlg, first);
     const auto card = Fingerprint(Folder());
-    CGSensorDlg& graph = *dlg->children().graphDlg;
-    ASSERT_EQ(dlg->playback().model().events().size(), 1U);
-    const std::int64_t eventFrame = dlg->playback().model().events().front().jumpFrame;
+    CGSensorDlg& graph = *Graph(*dlg);
+    ASSERT_EQ(dlg->playbackModel().events().size(), 1U);
+    const std::int64_t eventFrame = dlg->playbackModel().events().front().jumpFrame;
     QTest::mouseClick(&graph, Qt::RightButton, {}, QPoint(300, 40));
     ASSERT_TRUE(WaitFor([&] { return graph.currentFrame() == eventFrame; }));
     const double eventSec = static_cast<double>(eventFrame) * kFrameSec;
@@ -506,8 +511,7 @@ TEST_F(ClipInWindow, RangePastTheEndRunsOnIntoTheNextRecording) {
     source_ = Out();
     dlg = Start(1);
     OpenFirstRow(*dlg);
-    PlaybackCoordinator& pc = dlg->playback();
-    const double clipSec = static_cast<double>(pc.ops().GetFrameCount(pc.active())) * kFrameSec;
+    const double clipSec = static_cast<double>(dlg->playbackModel().frameCount()) * kFrameSec;
     EXPECT_GT(clipSec, 29.9);
     EXPECT_LT(clipSec, 31.2);
     EXPECT_EQ(dlg->playback().model().events().size(), 1U);

@@ -5,6 +5,11 @@
 #include "FileToolsFixture.h"
 
 #include "files/CFileListCtrl.h"
+#include "support/MainWindowParts.h"
+
+using kestreltest::BottomButtonAt;
+using kestreltest::CameraPlayState;
+using kestreltest::Filer;
 
 using namespace kestrel;
 using namespace filetoolsfix;
@@ -23,26 +28,26 @@ protected:
     }
 
     void ClickRow(CKestrelDlg& dlg, int row) {
-        CFileListCtrl* list = dlg.children().filer->list();
+        CFileListCtrl* list = Filer(dlg)->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(row).center());
     }
     void PlayRow(CKestrelDlg& dlg, int row) {
         ClickRow(dlg, row);
         ASSERT_TRUE(WaitFor([&] {
-            return dlg.playback().model().currentIndex() == row &&
-                   dlg.playback().state().movieLoaded && !dlg.waitState();
+            return dlg.playbackModel().currentIndex() == row && dlg.movieLoaded() &&
+                   !dlg.waitState();
         }));
-        if (dlg.playback().PlayState(0) != kPlaying) {
+        if (CameraPlayState(dlg, 0) != kPlaying) {
             Click(dlg, BtnPlay);
         }
-        ASSERT_TRUE(WaitFor([&] { return dlg.playback().PlayState(0) == kPlaying; }));
+        ASSERT_TRUE(WaitFor([&] { return CameraPlayState(dlg, 0) == kPlaying; }));
     }
     void DeleteRow(CKestrelDlg& dlg, int row, int rowsAfter) {
         AnswerSelection({row});
         Click(dlg, BtnDelete);
         ASSERT_TRUE(ToolEnded(dlg));
-        ASSERT_TRUE(WaitFor(
-            [&] { return dlg.children().filer->RowCount() == rowsAfter && !dlg.waitState(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return Filer(dlg)->RowCount() == rowsAfter && !dlg.waitState(); }));
     }
     // Every file that left the folder is in the user's trash, none in the
     // start folder.
@@ -65,9 +70,8 @@ TEST_F(DeletePlaying, ThePlayingAndThenTheLastRecordingGoAndTheRestStillPlays) {
     DeleteRow(*dlg, 1, 2);
     ExpectTrashed(2);
     // The first row, highlighted by the reload, is the one now open.
-    EXPECT_TRUE(WaitFor([&] {
-        return dlg->playback().model().currentIndex() == 0 && dlg->playback().state().movieLoaded;
-    }));
+    EXPECT_TRUE(
+        WaitFor([&] { return dlg->playbackModel().currentIndex() == 0 && dlg->movieLoaded(); }));
     // What was the third is now the second row: a click opens and plays it.
     PlayRow(*dlg, 1);
 
@@ -75,7 +79,7 @@ TEST_F(DeletePlaying, ThePlayingAndThenTheLastRecordingGoAndTheRestStillPlays) {
     DeleteRow(*dlg, 1, 1);
     ExpectTrashed(4);
     PlayRow(*dlg, 0);
-    EXPECT_TRUE(dlg->children().bottomButtons[BtnPlay]->isEnabled());
+    EXPECT_TRUE(BottomButtonAt(*dlg, BtnPlay)->isEnabled());
 }
 
 TEST_F(DeletePlaying, TheOnlyRecordingOfACardLeavesAnEmptyListThatStillWorks) {
@@ -86,8 +90,8 @@ TEST_F(DeletePlaying, TheOnlyRecordingOfACardLeavesAnEmptyListThatStillWorks) {
     PlayRow(*dlg, 0);
     DeleteRow(*dlg, 0, 0);
     ExpectTrashed(2);
-    EXPECT_FALSE(dlg->playback().state().movieLoaded);
+    EXPECT_FALSE(dlg->movieLoaded());
     // Nothing left to play; browsing for another source still works.
-    EXPECT_FALSE(dlg->children().bottomButtons[BtnPlay]->isEnabled());
-    EXPECT_TRUE(dlg->children().bottomButtons[BtnBrowse]->isEnabled());
+    EXPECT_FALSE(BottomButtonAt(*dlg, BtnPlay)->isEnabled());
+    EXPECT_TRUE(BottomButtonAt(*dlg, BtnBrowse)->isEnabled());
 }

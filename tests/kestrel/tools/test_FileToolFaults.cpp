@@ -7,12 +7,15 @@
 #include "FileToolsFixture.h"
 
 #include "files/CFileListCtrl.h"
+#include "support/MainWindowParts.h"
 #include "tools/FileTools.h"
 
 #include <player/PlayerOps.h>
 
 #include <cstdio>
 #include <fstream>
+
+using kestreltest::Filer;
 
 using namespace kestrel;
 using namespace filetoolsfix;
@@ -125,10 +128,10 @@ TEST_F(FileToolFaults, JoinOnAFullDiskFailsAndKeepsWhatWasThere) {
 
 TEST_F(FileToolFaults, SnapshotToAFullDiskFailsAndLeavesNoPicture) {
     auto dlg = Start();
-    CFileListCtrl* list = dlg->children().filer->list();
+    CFileListCtrl* list = Filer(*dlg)->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
     PlaybackCoordinator& pc = dlg->playback();
-    ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded; }));
+    ASSERT_TRUE(WaitFor([&] { return dlg->movieLoaded(); }));
     ASSERT_TRUE(WaitFor([&] { return player::ShownFrame(pc.context(0)) >= 5; }));
     TmpfsMount disk(dir_ / "disk", 1 << 20);
     if (!disk.ok()) {
@@ -303,7 +306,7 @@ TEST_F(FileToolFaults, JoinIntoTheSourceFolderNeverReplacesASource) {
     dlg = Start(4);
     int joinedRow = -1;
     for (int row = 0; row < 4; ++row) {
-        if (dlg->children().filer->DisplayedAt(row)->mainName.rfind("JB03_", 0) == 0) {
+        if (Filer(*dlg)->DisplayedAt(row)->mainName.rfind("JB03_", 0) == 0) {
             joinedRow = row;
         }
     }
@@ -345,7 +348,7 @@ TEST_F(FileToolFaults, DeleteOffersTheFirst1500Of1600Recordings) {
                          QStringLiteral("ERROR: ") + dlg->ui().Text(kTextMoreThan1500)),
               1);
     EXPECT_EQ(offered, 1500);
-    ASSERT_TRUE(WaitFor([&] { return dlg->children().filer->RowCount() == 1599; }));
+    ASSERT_TRUE(WaitFor([&] { return Filer(*dlg)->RowCount() == 1599; }));
     // Exactly the ticked recording went, to the trash.
     const auto after = Fingerprint(source_);
     EXPECT_EQ(after.size(), before.size() - 2);
@@ -370,7 +373,7 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
     std::ofstream(dir_ / "sd" / ".Trash-0") << "";
     auto dlg = Start();
     const auto card = Fingerprint(source_);
-    const std::string name = dlg->children().filer->DisplayedAt(0)->mainName;
+    const std::string name = Filer(*dlg)->DisplayedAt(0)->mainName;
     // The question as the user reads it (text 212 with the file's name).
     const QString question = QStringLiteral("ごみ箱に移動できません。\n%1\n完全に削除しますか？")
                                  .arg(QString::fromStdString(name));
@@ -386,8 +389,7 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
         Click(*dlg, BtnDelete);
         ASSERT_TRUE(ToolEnded(*dlg));
         EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(question); })) << c.answer;
-        EXPECT_TRUE(WaitFor([&] { return dlg->children().filer->RowCount() == c.rowsAfter; }))
-            << c.answer;
+        EXPECT_TRUE(WaitFor([&] { return Filer(*dlg)->RowCount() == c.rowsAfter; })) << c.answer;
         EXPECT_TRUE(FilesIn(dir_ / "data" / "Trash" / "files").empty());
         EXPECT_TRUE(FilesIn(dir_ / "data" / "Trash" / "info").empty());
     }
@@ -410,9 +412,8 @@ TEST_F(FileToolFaults, RecordingThatCannotGoToTheTrashIsDeletedOnlyWhenTheUserSa
     EXPECT_TRUE(WaitFor([&] {
         return prompts_.SawFailure(dlg->ui().Text(kTextDeleteFailed), std::strerror(EROFS));
     }));
-    EXPECT_TRUE(
-        prompts_.Saw(QString::fromStdString(dlg->children().filer->DisplayedAt(0)->mainName) +
-                     QStringLiteral("\n完全に削除しますか？")));
+    EXPECT_TRUE(prompts_.Saw(QString::fromStdString(Filer(*dlg)->DisplayedAt(0)->mainName) +
+                             QStringLiteral("\n完全に削除しますか？")));
     EXPECT_EQ(Fingerprint(source_), after);
     ASSERT_TRUE(sd.SetReadOnly(false));
     ExpectViewerWorks(*dlg);

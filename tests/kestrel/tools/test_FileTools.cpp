@@ -6,6 +6,7 @@
 #include "FileToolsFixture.h"
 
 #include "files/CFileListCtrl.h"
+#include "support/MainWindowParts.h"
 #include "views/CMovieStatic.h"
 
 #include <playcore/FolderScan.h>
@@ -14,6 +15,10 @@
 #include <QImageReader>
 
 #include <cstdlib>
+
+using kestreltest::Filer;
+using kestreltest::ShownCamera;
+using kestreltest::View;
 
 using namespace kestrel;
 using namespace filetoolsfix;
@@ -72,7 +77,7 @@ TEST_F(FileToolsInWindow, JoinWritesOneRecordingAndAsksBeforeReplacingIt) {
     AnswerSelection({}, true);
     Click(*dlg, BtnJoin);
     EXPECT_TRUE(WaitFor([&] { return prompts_.Saw(dlg->ui().Text(183)); }, 10000));
-    EXPECT_FALSE(dlg->tools().running());
+    EXPECT_FALSE(dlg->toolRunning());
     EXPECT_EQ(fs::last_write_time(outputs[0]), before);
     EXPECT_EQ(FilesIn(Out()).size(), 2U);
 }
@@ -85,7 +90,7 @@ TEST_F(FileToolsInWindow, DeleteMovesTheChosenRecordingsToTheTrashAndReloads) {
     AnswerSelection({0, 2});
     Click(*dlg, BtnDelete);
     ASSERT_TRUE(ToolEnded(*dlg));
-    EXPECT_TRUE(WaitFor([&] { return dlg->children().filer->RowCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Filer(*dlg)->RowCount() == 1; }));
     EXPECT_TRUE(prompts_.Saw(dlg->ui().Text(48)));
 
     const std::vector<fs::path> left = FilesIn(Folder());
@@ -101,22 +106,22 @@ TEST_F(FileToolsInWindow, DeleteMovesTheChosenRecordingsToTheTrashAndReloads) {
 
 TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
     auto dlg = Start();
-    CFilerContainerDlg* filer = dlg->children().filer;
+    CFilerContainerDlg* filer = Filer(*dlg);
     CFileListCtrl* list = filer->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
-    ASSERT_TRUE(WaitFor([&] { return dlg->playback().state().movieLoaded; }));
+    ASSERT_TRUE(WaitFor([&] { return dlg->movieLoaded(); }));
     // The main camera's whole circle (display mode 2, reached with the
     // menu's display mode command) keeps its frame code legible.
-    for (int i = 0; i < 4 && dlg->children().views[0]->displayMode() != 2; ++i) {
+    for (int i = 0; i < 4 && View(*dlg, 0)->displayMode() != 2; ++i) {
         dlg->OnCommand(38009);
     }
-    ASSERT_EQ(dlg->children().views[0]->displayMode(), 2);
+    ASSERT_EQ(View(*dlg, 0)->displayMode(), 2);
     // Some way into the movie, so the frame is not just the first one: the
     // picture on screen, which on a loaded machine stands behind the clock.
     PlaybackCoordinator& pc = dlg->playback();
     ASSERT_TRUE(WaitFor([&] { return player::ShownFrame(pc.context(0)) >= 10; }, 10000));
     const playcore::RecordingDescriptor rec = *filer->DisplayedAt(1);
-    CMovieStatic* views[2] = {dlg->children().views[0], dlg->children().views[1]};
+    CMovieStatic* views[2] = {View(*dlg, 0), View(*dlg, 1)};
     const QRect placed[2] = {views[0]->videoWindow()->geometry(),
                              views[1]->videoWindow()->geometry()};
     AnswerFolderPrompt(Out());
@@ -161,7 +166,7 @@ TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
     // The rear camera's view, parked while the main camera is shown, shows
     // its picture again once it is switched to.
     Click(*dlg, BtnCamera);
-    ASSERT_TRUE(WaitFor([&] { return dlg->windowState().shownCamera == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return ShownCamera(*dlg) == 1; }));
     EXPECT_TRUE(views[1]->videoWindow()->isVisible());
 }
 
@@ -169,13 +174,13 @@ TEST_F(FileToolsInWindow, SnapshotNamesBothCamerasAfterTheRecordingAndFrame) {
 // those proportions; a snapshot leaves the view on screen as it found it.
 TEST_F(FileToolsInWindow, SnapshotCaptureSizesFollowTheViewTypeAndLeaveTheViewAsItWas) {
     auto dlg = Start();
-    CFilerContainerDlg* filer = dlg->children().filer;
+    CFilerContainerDlg* filer = Filer(*dlg);
     CFileListCtrl* list = filer->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(1).center());
     PlaybackCoordinator& pc = dlg->playback();
-    ASSERT_TRUE(WaitFor([&] { return pc.state().movieLoaded; }));
+    ASSERT_TRUE(WaitFor([&] { return dlg->movieLoaded(); }));
     ASSERT_TRUE(WaitFor([&] { return player::ShownFrame(pc.context(0)) >= 5; }, 10000));
-    CMovieStatic* view = dlg->children().views[0];
+    CMovieStatic* view = View(*dlg, 0);
     auto snapshot = [&](const fs::path& folder) {
         fs::create_directories(folder);
         AnswerFolderPrompt(folder);

@@ -66,7 +66,7 @@ TEST_F(UploadConversionCommandTest, ConvertsTheShownRecordingIntoTheChosenFolder
         QTest::mouseClick(d.okButton(), Qt::LeftButton);
     });
     Command(kFirstBottomCommand + BtnJoin);
-    ASSERT_TRUE(WaitFor([&] { return !dlg.tools().running() && fs::exists(converted); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return !dlg.toolRunning() && fs::exists(converted); }, 60000));
     RunFor(200); // the tool's end message
     EXPECT_TRUE(testsupport::DecodeMedia(converted).ok);
     EXPECT_EQ(testsupport::FileNamesIn(out),
@@ -89,7 +89,7 @@ TEST_F(UploadConversionCommandTest, ConvertsTheShownRecordingIntoTheChosenFolder
     EXPECT_EQ(
         prompts_.messages.back(),
         QStringLiteral("確認: 同名のアップロード変換済みファイルが存在します。続行しますか？"));
-    EXPECT_FALSE(dlg.tools().running());
+    EXPECT_FALSE(dlg.toolRunning());
     EXPECT_EQ(testsupport::ReadFileBytes(converted), before);
     EXPECT_EQ(testsupport::FileNamesIn(out).size(), 1u);
     // The recording is opened again.

@@ -7,6 +7,7 @@
 
 #include "shell/KestrelChildren.h"
 #include "skin/CSkinButton.h"
+#include "support/MainWindowParts.h"
 #include "views/CControllerDlg.h"
 #include "views/PadPlacement.h"
 
@@ -19,6 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+using kestreltest::Controller;
+using kestreltest::View;
 
 using namespace playbacktest;
 
@@ -211,14 +215,14 @@ protected:
         FolderList& list = MakeList({});
         list.SetRows({Recording(main, rear)});
         CKestrelDlg& dlg = Start(&list);
-        dlg.children().views[0]->SetPreferredDisplayMode(mode);
+        View(dlg, 0)->SetPreferredDisplayMode(mode);
         EXPECT_TRUE(OpenRow(0));
         EXPECT_EQ(playState(), player::PlayState::Stopped);
         EXPECT_TRUE(WaitFor([&] { return Lit(Picture()); }));
         return dlg;
     }
 
-    CMovieStatic& view() { return *dlg_->children().views[0]; }
+    CMovieStatic& view() { return *View(*dlg_, 0); }
     QWidget& video() { return *view().videoWindow(); }
     QImage Picture() { return ShownPicture(*dlg_).convertToFormat(QImage::Format_RGB32); }
     static bool Lit(const QImage& image) {
@@ -355,7 +359,7 @@ TEST_F(ViewNavigation, ALayoutChangeKeepsTheProportionsAndLeavingEnlargeReturnsT
     // The medium layout places the view larger: the cells stay square and
     // grow with the view's height (the vertical field of view is fixed).
     Command(CmdLayout);
-    ASSERT_EQ(dlg.windowState().layout, Layout::Medium);
+    ASSERT_EQ(dlg.layout(), Layout::Medium);
     QCoreApplication::processEvents();
     const QImage medium = Picture();
     SaveArtifact(medium, "sphere_medium_layout");
@@ -381,13 +385,13 @@ TEST_F(ViewNavigation, ALayoutChangeKeepsTheProportionsAndLeavingEnlargeReturnsT
     // Full screen, by a double click as a user enters it, places the view
     // larger still: the cells stay square there too, and after leaving it.
     QTest::mouseDClick(&video(), Qt::LeftButton, Qt::NoModifier, video().rect().center());
-    ASSERT_TRUE(WaitFor([&] { return dlg.windowState().fullScreen; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return dlg.fullScreen(); }, 3000));
     QCoreApplication::processEvents();
     const QImage full = Picture();
     SaveArtifact(full, "sphere_full_screen");
     EXPECT_NEAR(Proportion(full), 1.0, 0.12);
     QTest::mouseDClick(&video(), Qt::LeftButton, Qt::NoModifier, video().rect().center());
-    ASSERT_TRUE(WaitFor([&] { return !dlg.windowState().fullScreen; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !dlg.fullScreen(); }, 3000));
     QCoreApplication::processEvents();
     EXPECT_NEAR(Proportion(Picture()), 1.0, 0.12);
 }
@@ -422,7 +426,7 @@ TEST_F(ViewNavigation, AReleaseAfterHoldingStillStaysAFlingGlidesAndThePadTurnsW
 
     // Holding the pad's left arrow turns the view left (the picture moves
     // right) by one 30-pixel step per 30 ms at most, until the release.
-    CSkinButton* left = dlg.children().controller->button(PadLeft);
+    CSkinButton* left = Controller(dlg)->button(PadLeft);
     ASSERT_TRUE(left->isVisible());
     ASSERT_TRUE(left->isEnabled());
     QElapsedTimer clock;
@@ -433,7 +437,7 @@ TEST_F(ViewNavigation, AReleaseAfterHoldingStillStaysAFlingGlidesAndThePadTurnsW
     QTest::mouseRelease(left, Qt::LeftButton, Qt::NoModifier, QPoint(16, 16));
     const double heldMs = static_cast<double>(clock.elapsed());
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(dlg.children().controller->held(), 0);
+    EXPECT_EQ(Controller(dlg)->held(), 0);
     // One step turns the picture by about 27 pixels near the centre.
     EXPECT_LE(shift / 27.0, heldMs / 30.0 + 2.0);
     RunFor(100);

@@ -1,0 +1,42 @@
+// The position feed of playback: the position timer (100 ms) that follows the
+// playing movie, disables the position slider and the buttons while the
+// near-end guard holds and feeds each position update, with the samples at
+// the frame, to the playback model's views. It owns the frame last shown,
+// which the graph's event jump starts from.
+#pragma once
+
+#include <QTimer>
+
+#include <cstdint>
+
+namespace kestrel {
+
+class ContinuousPlayback;
+class PlaybackCoordinator;
+
+class PositionFeed {
+public:
+    PositionFeed(PlaybackCoordinator& pc, ContinuousPlayback& continuous);
+
+    // Clamps `frame` to the frame count and shows it with the samples of the
+    // track in use; a seek waits for the movie to arrive near it.
+    void PositionUpdate(std::int64_t frame);
+    // The position display alone: slider thumb and displays without samples.
+    void ShowPosition(std::int64_t frame);
+    // The frame of the last position shown (the graph's current frame).
+    std::int64_t lastFrame() const { return lastFrame_; }
+
+    void Start() { timer_.start(); }
+    void Stop() { timer_.stop(); }
+    bool active() const { return timer_.isActive(); }
+
+private:
+    void OnTimer();
+
+    PlaybackCoordinator& pc_;
+    ContinuousPlayback& continuous_;
+    QTimer timer_; // 100
+    std::int64_t lastFrame_ = 0;
+};
+
+} // namespace kestrel
