@@ -1,11 +1,11 @@
 // Playback coordination of the main window: the opening sequence, the
 // transport, continuous playback, the position feed and the commands that
-// change what is shown, over the two player
-// contexts the main window owns, driving only the windows and parts the
-// main window hands over in its peers. The main window routes its messages,
-// commands and the movie views' reports here; the parts share one
-// PlaybackState, reach the file manager through a RecordingListPort and tell
-// the graph, panel and map through the PlaybackModel, whose views they are.
+// change what is shown, over the two player contexts the main window owns,
+// driving only the windows and parts the main window hands over in its
+// peers. The main window routes its messages, commands and the movie views'
+// reports here; the parts share one PlaybackState, reach the file manager
+// through a RecordingListPort and tell the graph, panel and map through the
+// PlaybackModel, whose views they are.
 #pragma once
 
 #include "playback/ContinuousPlayback.h"
