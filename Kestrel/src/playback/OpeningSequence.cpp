@@ -84,7 +84,6 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
     if (!pc_.IndexValid(pc_.model().currentIndex())) {
         return false;
     }
-    s.openingIndex = pc_.model().currentIndex();
     // A completion of an earlier open no longer counts.
     ++openSerial_;
     const int camera = pc_.activeCamera();
@@ -189,7 +188,6 @@ bool OpeningSequence::RunCheck() {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
-        s.openedIndex = pc_.model().currentIndex();
         const auto rec = pc_.list()->Recording(pc_.model().currentIndex());
         s.parkingKind = rec && rec->parking == 1;
         ++openSerial_;

@@ -393,7 +393,6 @@ void PlaybackCommands::BrowseReset() {
 
 void PlaybackCommands::BrowseLoaded(int kind) {
     PlaybackState& s = pc_.state();
-    s.sourceKind = kind;
     SetJoinForm(kind);
     pc_.peers().layouter.RefreshMapWindow();
     s.csvAvailable =

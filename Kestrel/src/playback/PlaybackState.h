@@ -14,8 +14,6 @@ struct PlaybackState {
     bool movieLoaded = false;
     bool waitState = false;
     // Open sequence (its stage is the opening sequence's own).
-    int openingIndex = -1;
-    int openedIndex = -1; // the index the last successful check opened
     std::array<bool, 2> fileValid{};
     int trackHolder = -1;
     bool parkingKind = false;
@@ -28,7 +26,6 @@ struct PlaybackState {
     bool endLatch = false; // near-end guard latched
     bool guardDisabled = false;
     bool refreshOnTick = false;
-    bool userStarted = false;
     bool openFailure = false; // the open check showed its failure message
     // The volume fade-in and seeking.
     int ramp = 0;
@@ -41,8 +38,6 @@ struct PlaybackState {
     // degrees, rear: mirrored), which the context menu's check marks show.
     std::array<bool, 2> flipped{};
     bool joinForm = true;
-    int sourceKind = 0;
-    bool switchingCamera = false; // a camera switch waits for its new camera
 };
 
 } // namespace kestrel

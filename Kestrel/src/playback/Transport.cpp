@@ -60,7 +60,6 @@ Transport::Transport(PlaybackCoordinator& pc, PositionFeed& feed, ContinuousPlay
 
 void Transport::PlayPause() {
     PlaybackState& s = pc_.state();
-    s.userStarted = true;
     if (!s.movieLoaded || pauseTimer_.isActive()) {
         return;
     }

@@ -196,7 +196,6 @@ bool CKestrelDlg::Initialise() {
     playback_->state().csvAvailable = startup_.source.kind == playcore::SourceKind::Removable;
     // The join button's form follows the source kind from the start, as it
     // does after every browse.
-    playback_->state().sourceKind = static_cast<int>(startup_.source.kind);
     playback_->commands().SetJoinForm(static_cast<int>(startup_.source.kind));
     RefreshButtonStates();
     children_.movieWindow->setWindowTitle(ui_.Text(165));
