@@ -27,11 +27,7 @@ struct PlaybackState {
     bool guardDisabled = false;
     bool refreshOnTick = false;
     bool openFailure = false; // the open check showed its failure message
-    // The volume fade-in and seeking.
-    int ramp = 0;
     std::int64_t seekTarget = -1;
-    player::PlayState sliderMemory = player::PlayState::Closed;
-    bool sliderThumbPress = false;
     // Commands.
     bool csvAvailable = false;
     // The result of each camera's last ToggleFlip (main: turned by 180

@@ -223,12 +223,12 @@ void Transport::SliderPress(int sliderId, int position) {
     }
     CSkinSliderCtrl* slider = pc_.peers().widgets.positionSlider;
     pc_.ops().SetVolume(pc_.active(), 0);
-    s.sliderMemory = pc_.PlayState(pc_.activeCamera());
-    if (s.sliderMemory != player::PlayState::Paused) {
+    sliderMemory_ = pc_.PlayState(pc_.activeCamera());
+    if (sliderMemory_ != player::PlayState::Paused) {
         pc_.ops().Pause(pc_.active());
     }
-    s.sliderThumbPress = !slider->pressOffThumb();
-    if (!s.sliderThumbPress) {
+    sliderThumbPress_ = !slider->pressOffThumb();
+    if (!sliderThumbPress_) {
         SliderSeek(position);
     }
 }
@@ -239,7 +239,7 @@ void Transport::SliderMove(int sliderId, int position) {
         return;
     }
     if (sliderId == kPositionSliderId) {
-        if (s.movieLoaded && s.sliderThumbPress) {
+        if (s.movieLoaded && sliderThumbPress_) {
             feed_.PositionUpdate(position);
         }
     } else if (sliderId == kVolumeSliderId) {
@@ -253,8 +253,8 @@ void Transport::SliderRelease(int sliderId, int position) {
         return;
     }
     if (sliderId == kPositionSliderId) {
-        if (s.movieLoaded && s.sliderThumbPress) {
-            s.sliderThumbPress = false;
+        if (s.movieLoaded && sliderThumbPress_) {
+            sliderThumbPress_ = false;
             SliderSeek(position);
         }
     } else if (sliderId == kVolumeSliderId) {
@@ -263,29 +263,27 @@ void Transport::SliderRelease(int sliderId, int position) {
 }
 
 void Transport::SliderSeek(int position) {
-    PlaybackState& s = pc_.state();
     player::PlayerContext& active = pc_.active();
     const int margin = EndMargin(active.framePeriod, active.speedCode);
     const std::int64_t target =
         std::min<std::int64_t>(position, pc_.ops().GetFrameCount(active) - 2 * margin);
     FrameSeek(2, std::max<std::int64_t>(target, 0));
-    if (s.sliderMemory == player::PlayState::Playing) {
+    if (sliderMemory_ == player::PlayState::Playing) {
         pc_.ops().Play(active);
     }
     pc_.RefreshButtons();
-    s.ramp = 0;
+    ramp_ = 0;
     fadeTimer_.start();
 }
 
 void Transport::OnFade() {
-    PlaybackState& s = pc_.state();
-    if (s.ramp >= pc_.model().volume()) {
+    if (ramp_ >= pc_.model().volume()) {
         ApplyVolume(pc_.model().volume(), false);
         fadeTimer_.stop();
         return;
     }
-    pc_.ops().SetVolume(pc_.active(), s.ramp);
-    s.ramp += 2000;
+    pc_.ops().SetVolume(pc_.active(), ramp_);
+    ramp_ += 2000;
 }
 
 void Transport::ApplyVolume(int volume, bool save) {

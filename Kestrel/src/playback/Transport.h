@@ -66,6 +66,12 @@ private:
     ContinuousPlayback& continuous_;
     QTimer fadeTimer_;  // 106
     QTimer pauseTimer_; // the 100 ms after a speed reset, before the pause
+    int ramp_ = 0;      // the volume the fade-in has reached
+    // The play state the position slider's press found, which its release
+    // returns to; whether the press took the thumb (a drag) rather than the
+    // track beside it (a jump).
+    player::PlayState sliderMemory_ = player::PlayState::Closed;
+    bool sliderThumbPress_ = false;
 };
 
 } // namespace kestrel
