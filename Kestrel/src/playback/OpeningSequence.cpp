@@ -155,7 +155,7 @@ bool OpeningSequence::RunCheck() {
     c.positionSlider->SetSliderEnabled(true);
     s.openFailure = false;
     s.movieLoaded = false;
-    s.seekTarget = -1;
+    pc_.positionFeed().ForgetSeek();
     readyCount_ = 0;
     s.trackHolder = -1;
     if (QWidget* grabber = QWidget::mouseGrabber()) {
@@ -259,7 +259,7 @@ void OpeningSequence::OnViewReady(int) {
 
     checkTimer_.stop();
     s.endLatch = false;
-    s.refreshOnTick = true;
+    pc_.positionFeed().RefreshButtonsOnNextTick();
 
     pc_.transport().UpdateSpeedLabel();
     pc_.commands().MarkViewsHolding();
@@ -426,7 +426,7 @@ void OpeningSequence::OnCommit() {
     pc_.transport().UpdateSpeedLabel();
     pc_.transport().ApplyVolume(pc_.model().volume(), false);
     pc_.positionFeed().PositionUpdate(0);
-    s.seekTarget = -1;
+    pc_.positionFeed().ForgetSeek();
     pc_.positionFeed().Start();
     StartPreload();
 }

@@ -208,10 +208,9 @@ void PlaybackCommands::CloseMovies() {
     }
     s.movieLoaded = false;
     s.trackHolder = -1;
-    s.seekTarget = -1;
+    pc_.positionFeed().ForgetSeek();
     s.endLatch = false;
-    s.guardDisabled = false;
-    pc_.peers().widgets.positionSlider->SetSliderEnabled(true);
+    pc_.positionFeed().ReleaseGuard();
     MarkViewsHolding();
 }
 
@@ -252,7 +251,7 @@ void PlaybackCommands::ExchangeViews(int camera) {
     shown->show();
     d.layouter.RefreshMapWindow();
     c.movieWindow->setWindowTitle(d.ui.Text(old == 1 ? 165 : 164));
-    pc_.state().seekTarget = -1;
+    pc_.positionFeed().ForgetSeek();
 }
 
 void PlaybackCommands::CameraSwitch() {

@@ -24,10 +24,7 @@ struct PlaybackState {
     bool pausedAtEnd = false; // the last recording of the last folder was reopened
     bool endActionRunning = false;
     bool endLatch = false; // near-end guard latched
-    bool guardDisabled = false;
-    bool refreshOnTick = false;
     bool openFailure = false; // the open check showed its failure message
-    std::int64_t seekTarget = -1;
     // Commands.
     bool csvAvailable = false;
     // The result of each camera's last ToggleFlip (main: turned by 180

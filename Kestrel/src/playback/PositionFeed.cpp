@@ -19,7 +19,6 @@ PositionFeed::PositionFeed(PlaybackCoordinator& pc, ContinuousPlayback& continuo
 }
 
 void PositionFeed::OnTimer() {
-    PlaybackState& s = pc_.state();
     const player::PlayState state = pc_.PlayState(pc_.activeCamera());
     if (state == player::PlayState::Closed) {
         return;
@@ -30,19 +29,19 @@ void PositionFeed::OnTimer() {
     }
     const KestrelChildren& c = pc_.peers().widgets;
     if (continuous_.NearEndGuard()) {
-        if (!s.guardDisabled) {
-            s.guardDisabled = true;
+        if (!guardDisabled_) {
+            guardDisabled_ = true;
             c.positionSlider->SetSliderEnabled(false);
             pc_.DisableAllButtons();
         }
-    } else if (s.guardDisabled) {
-        s.guardDisabled = false;
+    } else if (guardDisabled_) {
+        guardDisabled_ = false;
         c.positionSlider->SetSliderEnabled(true);
         pc_.RefreshButtons();
     }
-    if (s.refreshOnTick) {
-        s.refreshOnTick = false;
-        if (!s.guardDisabled) {
+    if (refreshOnTick_) {
+        refreshOnTick_ = false;
+        if (!guardDisabled_) {
             pc_.RefreshButtons();
         }
     }
@@ -50,9 +49,9 @@ void PositionFeed::OnTimer() {
     const std::int64_t p = pc_.ops().GetPosition(active);
     if (p > 0) {
         const std::int64_t n = pc_.ops().GetFrameCount(active);
-        if (s.seekTarget < 0 || NearSeekTarget(p, s.seekTarget, n)) {
+        if (seekTarget_ < 0 || NearSeekTarget(p, seekTarget_, n)) {
             PositionUpdate(p);
-            s.seekTarget = -1;
+            seekTarget_ = -1;
         }
     }
 }
@@ -68,7 +67,7 @@ void PositionFeed::PositionUpdate(std::int64_t frame) {
     position.frameCount = frameCount;
     position.parking = s.parkingKind;
     position.fullScreen = pc_.peers().state.fullScreen;
-    s.seekTarget = f;
+    seekTarget_ = f;
     lastFrame_ = f;
     // The samples point into the track in use, which the displays read only
     // while the player holds it for them.
@@ -82,6 +81,11 @@ void PositionFeed::PositionUpdate(std::int64_t frame) {
     } else {
         feed(nullptr, nullptr);
     }
+}
+
+void PositionFeed::ReleaseGuard() {
+    guardDisabled_ = false;
+    pc_.peers().widgets.positionSlider->SetSliderEnabled(true);
 }
 
 void PositionFeed::ShowPosition(std::int64_t frame) {

@@ -2,7 +2,7 @@
 // playing movie, disables the position slider and the buttons while the
 // near-end guard holds and feeds each position update, with the samples at
 // the frame, to the playback model's views. It owns the frame last shown,
-// which the graph's event jump starts from.
+// which the graph's event jump starts from, and the seek it waits for.
 #pragma once
 
 #include <QTimer>
@@ -30,6 +30,20 @@ public:
     void Stop() { timer_.stop(); }
     bool active() const { return timer_.isActive(); }
 
+    // The next tick shows wherever the movie is, without waiting for the
+    // last position update's seek to arrive (a new open, another camera,
+    // closed movies).
+    void ForgetSeek() { seekTarget_ = -1; }
+    // The next tick refreshes the buttons (the ready step's players have
+    // settled by then), unless the near-end guard keeps them disabled.
+    void RefreshButtonsOnNextTick() { refreshOnTick_ = true; }
+    // True while the near-end guard keeps the position slider and the
+    // buttons disabled.
+    bool guardDisabled() const { return guardDisabled_; }
+    // The movies were closed: the position slider is enabled again and the
+    // next guard starts afresh.
+    void ReleaseGuard();
+
 private:
     void OnTimer();
 
@@ -37,6 +51,9 @@ private:
     ContinuousPlayback& continuous_;
     QTimer timer_; // 100
     std::int64_t lastFrame_ = 0;
+    std::int64_t seekTarget_ = -1; // the frame a position update sought; -1 none
+    bool guardDisabled_ = false;
+    bool refreshOnTick_ = false;
 };
 
 } // namespace kestrel

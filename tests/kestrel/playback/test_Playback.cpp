@@ -235,7 +235,7 @@ TEST_F(Playback, NearTheEndTheGuardedCommandsAreRefused) {
                   Recording(MakeMovie(d / "b_M.MP4", synth::Camera::Main, 3.0), "")});
     CKestrelDlg& dlg = Start(&list);
     ASSERT_TRUE(OpenRow(0, true));
-    ASSERT_TRUE(WaitFor([&] { return state().guardDisabled; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return dlg.playback().positionFeed().guardDisabled(); }, 8000));
     EXPECT_FALSE(PositionSlider(dlg)->sliderEnabled());
     EXPECT_FALSE(ButtonEnabled(BtnPlay));
     const int mode = View(dlg, 0)->displayMode();
@@ -247,7 +247,8 @@ TEST_F(Playback, NearTheEndTheGuardedCommandsAreRefused) {
     // The movie ends on its own and the next one opens with the guard released.
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() == 2; }));
     EXPECT_TRUE(WaitFor(
-        [&] { return playState() == player::PlayState::Playing && !state().guardDisabled; }));
+        [&] { return playState() == player::PlayState::Playing &&
+                 !dlg.playback().positionFeed().guardDisabled(); }));
     EXPECT_TRUE(PositionSlider(dlg)->sliderEnabled());
 }
 
