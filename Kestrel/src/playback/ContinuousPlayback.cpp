@@ -150,7 +150,7 @@ void ContinuousPlayback::OnSourceGone() {
     s.continuous = false;
     s.endOfFolder = false;
     s.pausedAtEnd = false;
-    s.csvAvailable = false;
+    pc_.commands().SetCsvAvailable(false);
     if (pc_.list() != nullptr) {
         pc_.list()->Clear();
     }

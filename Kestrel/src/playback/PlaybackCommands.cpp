@@ -129,7 +129,7 @@ ButtonInputs PlaybackCommands::CurrentButtonInputs() {
     in.speedCode = pc_.context(active).speedCode;
     in.movieOpen = player::HoldsMovie(pc_.PlayState(0)) || player::HoldsMovie(pc_.PlayState(1));
     in.glAvailable = d.glAvailable;
-    in.joinForm = s.joinForm;
+    in.joinForm = joinForm_;
     in.mainShown = d.state.shownCamera == 0;
     in.mainValid = s.fileValid[0] && player::HoldsMovie(pc_.PlayState(0));
     in.rearValid = s.fileValid[1] && player::HoldsMovie(pc_.PlayState(1));
@@ -138,7 +138,7 @@ ButtonInputs PlaybackCommands::CurrentButtonInputs() {
     in.sourceKind = pc_.list() != nullptr
                         ? static_cast<playcore::SourceKind>(pc_.list()->SourceKind())
                         : playcore::SourceKind::None;
-    in.csvAvailable = s.csvAvailable;
+    in.csvAvailable = csvAvailable_;
     return in;
 }
 
@@ -167,7 +167,7 @@ void PlaybackCommands::SetJoinForm(int sourceKind) {
     const auto kind = static_cast<playcore::SourceKind>(sourceKind);
     const bool join = kind == playcore::SourceKind::None ||
                       kind == playcore::SourceKind::Removable || d.state.fullScreen;
-    pc_.state().joinForm = join;
+    joinForm_ = join;
     CSkinButton* b = d.widgets.bottomButtons[BtnJoin];
     b->SetImages(join ? BmpJoin : BmpConvert);
     b->SetTexts(d.ui.Text(join ? 1 : 170));
@@ -353,7 +353,7 @@ void PlaybackCommands::Flip(int camera) {
         flipped = pc_.ops().ToggleFlip(ctx);
         pc_.ops().Repaint(ctx);
     }
-    pc_.state().flipped[static_cast<size_t>(camera)] = flipped != 0;
+    flipped_[static_cast<size_t>(camera)] = flipped != 0;
     view->update();
 }
 
@@ -374,7 +374,7 @@ void PlaybackCommands::BrowseReset() {
     pc_.opening().Cancel();
     pc_.transport().StopPlayback();
     SetEnlarge(false);
-    s.csvAvailable = false;
+    csvAvailable_ = false;
     pc_.transport().ResetToNormalSpeed();
     CloseMovies();
     if (pc_.peers().state.shownCamera != 0) {
@@ -391,10 +391,9 @@ void PlaybackCommands::BrowseReset() {
 }
 
 void PlaybackCommands::BrowseLoaded(int kind) {
-    PlaybackState& s = pc_.state();
     SetJoinForm(kind);
     pc_.peers().layouter.RefreshMapWindow();
-    s.csvAvailable =
+    csvAvailable_ =
         kind == static_cast<int>(playcore::SourceKind::Removable) && pc_.ListCount() > 0;
     RefreshButtons();
 }

@@ -25,12 +25,6 @@ struct PlaybackState {
     bool endActionRunning = false;
     bool endLatch = false; // near-end guard latched
     bool openFailure = false; // the open check showed its failure message
-    // Commands.
-    bool csvAvailable = false;
-    // The result of each camera's last ToggleFlip (main: turned by 180
-    // degrees, rear: mirrored), which the context menu's check marks show.
-    std::array<bool, 2> flipped{};
-    bool joinForm = true;
 };
 
 } // namespace kestrel

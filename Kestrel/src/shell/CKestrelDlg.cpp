@@ -193,7 +193,7 @@ bool CKestrelDlg::Initialise() {
     if (startup_.source.kind != playcore::SourceKind::None) {
         children_.filer->OpenSourceSoon(startup_.source.path, startup_.source.kind);
     }
-    playback_->state().csvAvailable = startup_.source.kind == playcore::SourceKind::Removable;
+    playback_->commands().SetCsvAvailable(startup_.source.kind == playcore::SourceKind::Removable);
     // The join button's form follows the source kind from the start, as it
     // does after every browse.
     playback_->commands().SetJoinForm(static_cast<int>(startup_.source.kind));
@@ -397,7 +397,7 @@ void CKestrelDlg::RefreshButtonStates() {
     for (int i = 0; i < kBottomButtonCount; ++i) {
         bool enabled = i == BtnBrowse || i == BtnSettings;
         if (i == BtnCsv) {
-            enabled = playback_->state().csvAvailable;
+            enabled = playback_->commands().csvAvailable();
         }
         children_.bottomButtons[static_cast<size_t>(i)]->setEnabled(enabled);
     }

@@ -120,8 +120,8 @@ void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
     ms.clickedCamera = camera;
     ms.mainDisplayMode = p_.views[0]->displayMode();
     ms.rearValid = p_.players.cameraPort(1).HoldsMovie();
-    ms.mainFlipped = p_.playback.state().flipped[0];
-    ms.rearMirrored = p_.playback.state().flipped[1];
+    ms.mainFlipped = p_.playback.commands().flipped(0);
+    ms.rearMirrored = p_.playback.commands().flipped(1);
     ms.recordingOpen = p_.playback.state().movieLoaded && !p_.frame.running();
     auto* menu = new CMovieMenu(&p_.window, p_.ui, BuildMovieMenu(ms), s.fullScreen);
     if (menu->items().empty()) {
@@ -221,8 +221,8 @@ void KestrelCommands::Browse() {
         &filer, &CFilerContainerDlg::sourceOpened, &p_.window,
         [this, kind] {
             p_.playback.commands().BrowseLoaded(static_cast<int>(kind));
-            p_.playback.state().csvAvailable =
-                kind == playcore::SourceKind::Removable && !p_.filer.fullList().empty();
+            p_.playback.commands().SetCsvAvailable(kind == playcore::SourceKind::Removable &&
+                                                   !p_.filer.fullList().empty());
             p_.actions.RefreshButtonStates();
         },
         Qt::SingleShotConnection);

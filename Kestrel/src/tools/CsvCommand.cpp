@@ -45,7 +45,7 @@ bool CsvCommand::Start() {
     playcore::RecordingList list = p_.filer.CollectRecordings();
     if (list.empty()) {
         // Nothing left to export from this source until it is opened again.
-        p_.playback.state().csvAvailable = false;
+        p_.playback.commands().SetCsvAvailable(false);
         p_.playback.RefreshButtons();
         p_.prompts.ShowMessage(&p_.owner, ui, ui.Text(playcore::kCsvTextNoRecordings),
                                QStringLiteral("ERROR"), MB_OK);

@@ -150,7 +150,7 @@ void DeleteCommand::OnListChanged() {
         }
         // A card whose last recording went has nothing left to export.
         if (filer.sourceKind() == playcore::SourceKind::Removable && filer.fullList().empty()) {
-            pc.state().csvAvailable = false;
+            pc.commands().SetCsvAvailable(false);
             pc.RefreshButtons();
         }
     }

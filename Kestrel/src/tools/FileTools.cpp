@@ -25,7 +25,7 @@ bool FileTools::OnCommand(int commandId) {
         csv_.Start();
         return true;
     case Cmd(BtnJoin):
-        if (p_.playback.state().joinForm) {
+        if (p_.playback.commands().joinForm()) {
             join_.Start();
         } else if (!p_.frame.running()) {
             // The button's conversion form (a single file or full screen).

@@ -278,7 +278,7 @@ TEST_F(WindowStates, CsvGoesWhenNothingIsLeftToExport) {
         ASSERT_TRUE(WaitFor([&] { return Filer(*dlg)->RowCount() == 0; }));
         EXPECT_TRUE(WaitFor([&] { return Button(*dlg, BtnBrowse)->isEnabled(); }));
         EXPECT_FALSE(Button(*dlg, BtnCsv)->isEnabled());
-        EXPECT_FALSE(dlg->playback().state().csvAvailable);
+        EXPECT_FALSE(dlg->playback().commands().csvAvailable());
     }
     // An export that finds the card's recordings gone (taken away by another
     // program): the message, and CSV is no longer offered.

@@ -51,7 +51,7 @@ protected:
     }
     void Csv(CKestrelDlg& dlg, const fs::path& folder) {
         prompts_.messages.clear();
-        dlg.playback().state().csvAvailable = true; // as for a card
+        dlg.playback().commands().SetCsvAvailable(true); // as for a card
         dlg.playback().RefreshButtons();
         AnswerFolderPrompt(folder);
         Click(dlg, BtnCsv);

@@ -25,7 +25,7 @@ using namespace filetoolsfix;
 
 TEST_F(FileToolsInWindow, CsvFromTheWindowEqualsTheCommandLine) {
     auto dlg = Start();
-    dlg->playback().state().csvAvailable = true; // as for a card
+    dlg->playback().commands().SetCsvAvailable(true); // as for a card
     dlg->playback().RefreshButtons();
     AnswerFolderPrompt(Out());
     Click(*dlg, BtnCsv);

@@ -53,7 +53,7 @@ TEST_F(UploadConversionCommandTest, ConvertsTheShownRecordingIntoTheChosenFolder
     ASSERT_EQ(list.LoadSelectedFolder(), 1);
     ASSERT_TRUE(OpenRow(0));
     dlg.playback().commands().SetJoinForm(2); // a single file: the conversion form
-    ASSERT_FALSE(state().joinForm);
+    ASSERT_FALSE(dlg.playback().commands().joinForm());
     const fs::path out = dir_.path() / "upload";
     fs::create_directories(out);
     const std::string converted = (out / ("YM01_" + list.At(0).mainName)).string();
