@@ -33,15 +33,45 @@ void ContinuousPlayback::OpenAt(int index, bool resetGraph) {
     pc_.opening().Request(true, resetGraph, false);
 }
 
+void ContinuousPlayback::OnUserPick() {
+    autoPlay_ = true;
+    continuing_ = false;
+    pausedAtEnd_ = false;
+    endOfFolder_ = false;
+}
+
+void ContinuousPlayback::ResetContinuation() {
+    autoPlay_ = false;
+    continuing_ = false;
+    endOfFolder_ = false;
+    pausedAtEnd_ = false;
+}
+
+bool ContinuousPlayback::TakeAutoPlay() {
+    const bool play = autoPlay_;
+    autoPlay_ = false;
+    return play;
+}
+
+void ContinuousPlayback::OnOpenFailed() {
+    if (!continuing_) {
+        autoPlay_ = false;
+    }
+}
+
+void ContinuousPlayback::OnOpenTimedOut() {
+    endOfFolder_ = false;
+    endLatch_ = false;
+}
+
 void ContinuousPlayback::NextRecordingStep() {
     pc_.commands().StopViewMotion();
-    PlaybackState& s = pc_.state();
     RecordingListPort* list = pc_.list();
     if (list == nullptr) {
         return;
     }
     if (pc_.model().currentIndex() + 1 < list->Count()) {
-        s.pausedAtEnd = false;
+        pausedAtEnd_ = false;
         OpenAt(pc_.model().currentIndex() + 1, true);
         return;
     }
@@ -49,45 +79,44 @@ void ContinuousPlayback::NextRecordingStep() {
         pc_.ops().Pause(pc_.active());
         transport_.ApplyVolume(pc_.model().volume(), false);
         transport_.UpdateSpeedLabel();
-        if (!s.endActionRunning) {
+        if (!endActionRunning_) {
             pc_.ops().Stop(pc_.active());
         }
     } else {
         // The end of the last folder: back to the start of this recording, stopped.
         transport_.ResetToNormalSpeed();
-        s.pausedAtEnd = true;
-        s.autoPlay = false;
-        s.continuous = false;
+        pausedAtEnd_ = true;
+        autoPlay_ = false;
+        continuing_ = false;
         pc_.opening().Request(true, false, false);
         pc_.ops().Stop(pc_.active());
         transport_.SetPlayButton(false);
     }
-    s.endOfFolder = true;
+    endOfFolder_ = true;
 }
 
 void ContinuousPlayback::OnMovieEnd(int camera) {
     PlaybackState& s = pc_.state();
-    if (s.pausedAtEnd || !s.movieLoaded || camera != pc_.activeCamera() || pc_.list() == nullptr) {
+    if (pausedAtEnd_ || !s.movieLoaded || camera != pc_.activeCamera() || pc_.list() == nullptr) {
         return;
     }
-    s.endActionRunning = true;
-    s.autoPlay = true; // continuous playback: the next recording plays when opened
-    s.continuous = true;
+    endActionRunning_ = true;
+    autoPlay_ = true; // continuous playback: the next recording plays when opened
+    continuing_ = true;
     NextRecordingStep();
-    s.endActionRunning = false;
-    if (s.endOfFolder) {
+    endActionRunning_ = false;
+    if (endOfFolder_) {
         MoveToNextFolder();
     }
 }
 
 void ContinuousPlayback::MoveToNextFolder() {
-    PlaybackState& s = pc_.state();
     if (pc_.list() != nullptr && pc_.list()->SelectNextFolder()) {
         return; // UM_FOLDER_SELECTED continues there
     }
-    s.endOfFolder = false;
-    s.autoPlay = false;
-    s.continuous = false;
+    endOfFolder_ = false;
+    autoPlay_ = false;
+    continuing_ = false;
     pc_.commands().SetEnlarge(false);
     if (pc_.peers().state.fullScreen) {
         pc_.peers().actions.LeaveFullScreen();
@@ -98,17 +127,16 @@ void ContinuousPlayback::MoveToNextFolder() {
 }
 
 void ContinuousPlayback::OnFolderSelected() {
-    PlaybackState& s = pc_.state();
     RecordingListPort* list = pc_.list();
     if (list == nullptr) {
         return;
     }
-    const bool continuing = s.endOfFolder;
+    const bool movingOn = endOfFolder_;
     transport_.StopPlayback();
-    if (!continuing) {
+    if (!movingOn) {
         transport_.ResetToNormalSpeed();
-        s.autoPlay = false;
-        s.continuous = false;
+        autoPlay_ = false;
+        continuing_ = false;
     }
     pc_.opening().Cancel();
     pc_.commands().CloseMovies();
@@ -117,18 +145,18 @@ void ContinuousPlayback::OnFolderSelected() {
     int count = list->LoadSelectedFolder();
     transport_.SetPlayButton(false);
     pc_.RefreshButtons();
-    if (count == 0 && continuing) {
+    if (count == 0 && movingOn) {
         while (count == 0 && list->LoadNextFolder(&count)) {
         }
     }
     if (count > 0) {
-        s.endOfFolder = false;
+        endOfFolder_ = false;
         list->SelectFirstRow();
         return;
     }
-    if (continuing) {
-        s.endOfFolder = false;
-        s.autoPlay = false;
+    if (movingOn) {
+        endOfFolder_ = false;
+        autoPlay_ = false;
         pc_.commands().SetEnlarge(false);
         pc_.peers().actions.ApplyLayout();
         pc_.RefreshButtons();
@@ -136,7 +164,6 @@ void ContinuousPlayback::OnFolderSelected() {
 }
 
 void ContinuousPlayback::OnSourceGone() {
-    PlaybackState& s = pc_.state();
     const PlaybackPeers& d = pc_.peers();
     pc_.opening().Cancel();
     transport_.StopPlayback();
@@ -146,10 +173,7 @@ void ContinuousPlayback::OnSourceGone() {
         pc_.commands().ExchangeViews(0);
     }
     pc_.model().SetCurrentIndex(-1);
-    s.autoPlay = false;
-    s.continuous = false;
-    s.endOfFolder = false;
-    s.pausedAtEnd = false;
+    ResetContinuation();
     pc_.commands().SetCsvAvailable(false);
     if (pc_.list() != nullptr) {
         pc_.list()->Clear();
@@ -180,7 +204,7 @@ void ContinuousPlayback::OnSourceGone() {
 
 bool ContinuousPlayback::NearEndGuard() {
     PlaybackState& s = pc_.state();
-    if (s.endLatch) {
+    if (endLatch_) {
         return true;
     }
     if (!s.movieLoaded) {
@@ -199,7 +223,7 @@ bool ContinuousPlayback::NearEndGuard() {
     if (!WithinEndMargin(position, frames, active.framePeriod, active.speedCode)) {
         return false;
     }
-    s.endLatch = true;
+    LatchEndGuard();
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
     }

@@ -97,7 +97,7 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
         pc_.positionFeed().ShowPosition(0);
     }
     pc_.model().BeginOpen(resetGraph, resetPanel);
-    if (!s.endActionRunning) {
+    if (!pc_.continuous().endActionRunning()) {
         pc_.RefreshButtons();
     }
     checkTimer_.stop();
@@ -124,7 +124,6 @@ void OpeningSequence::OnCheck() {
         pc_.SetWaitState(false);
         return;
     }
-    PlaybackState& s = pc_.state();
     const bool ok = RunCheck();
     pc_.SetWaitState(false);
     if (ok) {
@@ -132,11 +131,9 @@ void OpeningSequence::OnCheck() {
         return;
     }
     timeoutTimer_.stop();
-    if (!s.continuous) {
-        s.autoPlay = false;
-    }
+    pc_.continuous().OnOpenFailed();
     if (pc_.model().currentIndex() + 1 >= pc_.ListCount()) {
-        s.endOfFolder = true;
+        pc_.continuous().MarkEndOfFolder();
     }
     pc_.RefreshButtons();
     pc_.commands().SetEnlarge(false);
@@ -197,13 +194,13 @@ bool OpeningSequence::RunCheck() {
     d.layouter.RefreshMapWindow();
     const bool last = pc_.model().currentIndex() + 1 >= pc_.ListCount();
     if (last) {
-        s.endOfFolder = true;
-        if (s.continuous) {
+        pc_.continuous().MarkEndOfFolder();
+        if (pc_.continuous().continuing()) {
             // Continuous playback does not stop at a broken last recording:
             // it moves on to the following folder.
             QTimer::singleShot(0, &d.window, [this] { pc_.continuous().MoveToNextFolder(); });
         }
-    } else if (s.continuous) {
+    } else if (pc_.continuous().continuing()) {
         pc_.continuous().NextRecordingStep();
     } else {
         for (CMovieStatic* view : c.views) {
@@ -258,7 +255,7 @@ void OpeningSequence::OnViewReady(int) {
     }
 
     checkTimer_.stop();
-    s.endLatch = false;
+    pc_.continuous().ReleaseEndLatch();
     pc_.positionFeed().RefreshButtonsOnNextTick();
 
     pc_.transport().UpdateSpeedLabel();
@@ -266,7 +263,7 @@ void OpeningSequence::OnViewReady(int) {
     c.controller->EnableForDisplayMode(
         c.views[static_cast<size_t>(pc_.activeCamera())]->displayMode());
 
-    if (s.autoPlay) {
+    if (pc_.continuous().TakeAutoPlay()) {
         PlayAtOnce();
     }
     StartOpenThread();
@@ -342,8 +339,7 @@ void OpeningSequence::OnOpenDone(std::uint64_t serial, int holder) {
         pc_.SetWaitState(false);
         pc_.RefreshButtons();
         ReapplySpeedAndVolume();
-        if (s.autoPlay) {
-            s.autoPlay = false;
+        if (pc_.continuous().TakeAutoPlay()) {
             pc_.transport().StartPlaying();
         } else {
             pc_.transport().SetPlayButton(false);
@@ -357,7 +353,6 @@ void OpeningSequence::OnOpenDone(std::uint64_t serial, int holder) {
 
 void OpeningSequence::PlayAtOnce() {
     PlaybackState& s = pc_.state();
-    s.autoPlay = false;
     s.movieLoaded = true;
     ReapplySpeedAndVolume();
     pc_.transport().StartPlaying();
@@ -433,10 +428,8 @@ void OpeningSequence::OnCommit() {
 
 void OpeningSequence::OnTimeout() {
     timeoutTimer_.stop();
-    PlaybackState& s = pc_.state();
     pc_.SetWaitState(false);
-    s.endOfFolder = false;
-    s.endLatch = false;
+    pc_.continuous().OnOpenTimedOut();
     pc_.RefreshButtons();
     if (Advance(OpeningEvent::TimedOut)) {
         Request(true, true, false);

@@ -48,7 +48,8 @@ private:
     void OnTimeout();
     void OnCommit();
     bool RunCheck();
-    // Plays the opened recording at once (auto-play and continuous playback).
+    // Plays the opened recording at once (a row the user picked, continuous
+    // playback).
     void PlayAtOnce();
     void StartOpenThread();
     void StartPreload();

@@ -209,7 +209,7 @@ void PlaybackCommands::CloseMovies() {
     s.movieLoaded = false;
     s.trackHolder = -1;
     pc_.positionFeed().ForgetSeek();
-    s.endLatch = false;
+    pc_.continuous().ReleaseEndLatch();
     pc_.positionFeed().ReleaseGuard();
     MarkViewsHolding();
 }
@@ -370,7 +370,6 @@ void PlaybackCommands::TriggerFilter(int index) {
 }
 
 void PlaybackCommands::BrowseReset() {
-    PlaybackState& s = pc_.state();
     pc_.opening().Cancel();
     pc_.transport().StopPlayback();
     SetEnlarge(false);
@@ -381,10 +380,7 @@ void PlaybackCommands::BrowseReset() {
         ExchangeViews(0);
     }
     pc_.model().SetCurrentIndex(-1);
-    s.autoPlay = false;
-    s.continuous = false;
-    s.endOfFolder = false;
-    s.pausedAtEnd = false;
+    pc_.continuous().ResetContinuation();
     pc_.transport().SetPlayButton(false);
     pc_.positionFeed().ShowPosition(0);
     pc_.model().Clear();

@@ -71,10 +71,7 @@ void PlaybackCoordinator::OnRowSelected(int index, bool user) {
     model_.SetCurrentIndex(index);
     if (user) {
         // A recording the user picks plays as soon as it is open.
-        state_.autoPlay = true;
-        state_.continuous = false;
-        state_.pausedAtEnd = false;
-        state_.endOfFolder = false;
+        continuous_.OnUserPick();
     }
     opening_.Request(true, true, false);
 }

@@ -17,13 +17,6 @@ struct PlaybackState {
     std::array<bool, 2> fileValid{};
     int trackHolder = -1;
     bool parkingKind = false;
-    // Continuous playback.
-    bool autoPlay = false;    // play when the open completes
-    bool continuous = false;  // playback moved on by itself (a failed open moves on too)
-    bool endOfFolder = false; // the last recording of the list was reached
-    bool pausedAtEnd = false; // the last recording of the last folder was reopened
-    bool endActionRunning = false;
-    bool endLatch = false; // near-end guard latched
     bool openFailure = false; // the open check showed its failure message
 };
 

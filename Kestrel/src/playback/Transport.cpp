@@ -80,14 +80,14 @@ void Transport::PlayPause() {
         return;
     }
     ApplyVolume(pc_.model().volume(), false);
-    s.pausedAtEnd = false;
+    continuous_.OnUserPlay();
     StartPlaying();
 }
 
 void Transport::StartPlaying() {
     const int started = pc_.ops().Play(pc_.active());
     if (started == 0) {
-        pc_.state().autoPlay = true; // the topology is not ready yet
+        continuous_.PlayWhenOpen(); // the topology is not ready yet
     }
     AnnouncePlayState(player::PlayState::Playing);
     SetPlayButton(started != 0);

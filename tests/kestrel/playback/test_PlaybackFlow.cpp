@@ -72,8 +72,8 @@ TEST_F(PlaybackFlow, ClickPlaysAndPlaybackRunsThroughTheFoldersToTheEnd) {
     EXPECT_NE(displays_.committed[2], displays_.committed[1]);
     EXPECT_EQ(displays_.committed[3], displays_.committed[4]);
     EXPECT_EQ(model().currentIndex(), 1);
-    EXPECT_TRUE(state().pausedAtEnd);
-    EXPECT_FALSE(state().endOfFolder);
+    EXPECT_TRUE(dlg.playback().continuous().pausedAtEnd());
+    EXPECT_FALSE(dlg.playback().continuous().endOfFolder());
     EXPECT_EQ(ShownFrame(dlg), 0);
     EXPECT_EQ(PositionSlider(dlg)->pos(), 0);
     EXPECT_TRUE(prompts_.messages.empty());

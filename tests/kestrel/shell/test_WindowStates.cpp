@@ -259,9 +259,9 @@ TEST_F(WindowStates, MenuChecksFlipAndMirrorAndStaysShutNearTheEnd) {
     Close(menu);
 
     // While the near-end guard holds, no menu opens.
-    dlg->playback().state().endLatch = true;
+    dlg->playback().continuous().LatchEndGuard();
     EXPECT_EQ(RightClick(*dlg, 1), nullptr);
-    dlg->playback().state().endLatch = false;
+    dlg->playback().continuous().ReleaseEndLatch();
     menu = RightClick(*dlg, 1);
     ASSERT_NE(menu, nullptr);
     Close(menu);
