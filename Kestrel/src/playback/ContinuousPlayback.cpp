@@ -96,8 +96,7 @@ void ContinuousPlayback::NextRecordingStep() {
 }
 
 void ContinuousPlayback::OnMovieEnd(int camera) {
-    PlaybackState& s = pc_.state();
-    if (pausedAtEnd_ || !s.movieLoaded || camera != pc_.activeCamera() || pc_.list() == nullptr) {
+    if (pausedAtEnd_ || !pc_.opening().movieLoaded() || camera != pc_.activeCamera() || pc_.list() == nullptr) {
         return;
     }
     endActionRunning_ = true;
@@ -203,11 +202,10 @@ void ContinuousPlayback::OnSourceGone() {
 }
 
 bool ContinuousPlayback::NearEndGuard() {
-    PlaybackState& s = pc_.state();
     if (endLatch_) {
         return true;
     }
-    if (!s.movieLoaded) {
+    if (!pc_.opening().movieLoaded()) {
         return false;
     }
     const player::PlayState state = pc_.PlayState(pc_.activeCamera());

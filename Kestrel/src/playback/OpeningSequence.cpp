@@ -46,6 +46,7 @@ OpeningSequence::OpeningSequence(PlaybackCoordinator& pc) : pc_(pc) {
 
 OpeningSequence::~OpeningSequence() {
     JoinThreads();
+    SetWaitState(false);
 }
 
 void OpeningSequence::JoinThreads() {
@@ -60,7 +61,31 @@ void OpeningSequence::Cancel() {
     Advance(OpeningEvent::Cancelled);
     readyCount_ = 0;
     ++openSerial_;
-    pc_.SetWaitState(false);
+    SetWaitState(false);
+}
+
+void OpeningSequence::SetWaitState(bool on) {
+    if (waitState_ == on) {
+        return;
+    }
+    waitState_ = on;
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+bool OpeningSequence::TakeOpenFailure() {
+    const bool failed = openFailure_;
+    openFailure_ = false;
+    return failed;
+}
+
+void OpeningSequence::MoviesClosed() {
+    fileValid_ = {};
+    movieLoaded_ = false;
+    trackHolder_ = -1;
 }
 
 bool OpeningSequence::Advance(OpeningEvent event) {
@@ -80,7 +105,6 @@ std::pair<std::string, std::string> OpeningSequence::PathsOf(int index) {
 }
 
 bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPanel) {
-    PlaybackState& s = pc_.state();
     if (!pc_.IndexValid(pc_.model().currentIndex())) {
         return false;
     }
@@ -92,7 +116,7 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
         pc_.ops().Stop(pc_.context(camera));
     }
     pc_.transport().SetPlayButton(false);
-    s.movieLoaded = false;
+    movieLoaded_ = false;
     if (resetPosition) {
         pc_.positionFeed().ShowPosition(0);
     }
@@ -101,13 +125,13 @@ bool OpeningSequence::Request(bool resetPosition, bool resetGraph, bool resetPan
         pc_.RefreshButtons();
     }
     checkTimer_.stop();
-    if (s.waitState) {
+    if (waitState_) {
         timeoutTimer_.stop();
-        pc_.SetWaitState(false);
+        SetWaitState(false);
     }
     Advance(OpeningEvent::Request);
     if (state_.stage == OpeningStage::Requested) {
-        pc_.SetWaitState(true);
+        SetWaitState(true);
         pc_.DisableAllButtons();
         timeoutTimer_.start();
         checkTimer_.start();
@@ -121,11 +145,11 @@ void OpeningSequence::OnCheck() {
     checkTimer_.stop();
     Advance(OpeningEvent::CheckDue);
     if (state_.stage != OpeningStage::Checking) {
-        pc_.SetWaitState(false);
+        SetWaitState(false);
         return;
     }
     const bool ok = RunCheck();
-    pc_.SetWaitState(false);
+    SetWaitState(false);
     if (ok) {
         Advance(OpeningEvent::CheckPassed);
         return;
@@ -143,18 +167,17 @@ void OpeningSequence::OnCheck() {
 }
 
 bool OpeningSequence::RunCheck() {
-    PlaybackState& s = pc_.state();
     const PlaybackPeers& d = pc_.peers();
     const KestrelChildren& c = d.widgets;
     const player::PlayerOps& ops = pc_.ops();
 
     pc_.positionFeed().Stop();
     c.positionSlider->SetSliderEnabled(true);
-    s.openFailure = false;
-    s.movieLoaded = false;
+    openFailure_ = false;
+    movieLoaded_ = false;
     pc_.positionFeed().ForgetSeek();
     readyCount_ = 0;
-    s.trackHolder = -1;
+    trackHolder_ = -1;
     if (QWidget* grabber = QWidget::mouseGrabber()) {
         grabber->releaseMouse();
     }
@@ -167,7 +190,7 @@ bool OpeningSequence::RunCheck() {
             ops.ReleaseSensorTrack(ctx);
             ops.Close(ctx);
         }
-        s.fileValid[static_cast<size_t>(camera)] = false;
+        fileValid_[static_cast<size_t>(camera)] = false;
     }
     pc_.commands().MarkViewsHolding();
     pc_.DisableAllButtons();
@@ -179,14 +202,14 @@ bool OpeningSequence::RunCheck() {
         if (!ctx.initialized || paths[camera]->empty()) {
             continue;
         }
-        s.fileValid[static_cast<size_t>(camera)] = ops.Open(ctx, *paths[camera]);
+        fileValid_[static_cast<size_t>(camera)] = ops.Open(ctx, *paths[camera]);
     }
-    if (s.fileValid[0] || s.fileValid[1]) {
+    if (fileValid_[0] || fileValid_[1]) {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
         const auto rec = pc_.list()->Recording(pc_.model().currentIndex());
-        s.parkingKind = rec && rec->parking == 1;
+        parkingKind_ = rec && rec->parking == 1;
         ++openSerial_;
         return true;
     }
@@ -206,19 +229,18 @@ bool OpeningSequence::RunCheck() {
         for (CMovieStatic* view : c.views) {
             view->update();
         }
-        s.openFailure = true;
+        openFailure_ = true;
         d.prompts.ShowMessage(&d.window, d.ui, d.ui.Text(99), QStringLiteral("ERROR"), MB_OK);
     }
     return false;
 }
 
 void OpeningSequence::OnViewReady(int) {
-    PlaybackState& s = pc_.state();
     if (state_.stage != OpeningStage::AwaitingReady) {
         return; // a report of a session closed since
     }
     ++readyCount_;
-    const int expected = s.fileValid[0] && s.fileValid[1] ? 2 : 1;
+    const int expected = fileValid_[0] && fileValid_[1] ? 2 : 1;
     if (readyCount_ < expected) {
         return;
     }
@@ -234,9 +256,9 @@ void OpeningSequence::OnViewReady(int) {
     const player::PlayerOps& ops = pc_.ops();
 
     int shown = d.state.shownCamera;
-    if (s.fileValid[1] && !s.fileValid[0]) {
+    if (fileValid_[1] && !fileValid_[0]) {
         shown = 1;
-    } else if (s.fileValid[0] && !s.fileValid[1]) {
+    } else if (fileValid_[0] && !fileValid_[1]) {
         shown = 0;
     }
     if (shown != d.state.shownCamera) {
@@ -250,7 +272,7 @@ void OpeningSequence::OnViewReady(int) {
     const int mainMode = d.glAvailable ? c.views[0]->preferredDisplayMode() : 2;
     c.views[0]->SetDisplayMode(mainMode);
     c.views[1]->SetDisplayMode(5);
-    if (s.fileValid[0]) {
+    if (fileValid_[0]) {
         ops.SetKeepAspect(pc_.context(0), d.state.keepAspect ? 1 : 0);
     }
 
@@ -271,7 +293,6 @@ void OpeningSequence::OnViewReady(int) {
 
 void OpeningSequence::StartOpenThread() {
     Join(openThread_);
-    PlaybackState& s = pc_.state();
     // The paths are copied here: the list belongs to a window, and this
     // keeps the thread away from it.
     const auto [mainPath, rearPath] = PathsOf(pc_.model().currentIndex());
@@ -280,7 +301,7 @@ void OpeningSequence::StartOpenThread() {
     std::array<player::PlayerContext*, 2> usable{};
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
-        if (ctx.initialized && s.fileValid[static_cast<size_t>(camera)]) {
+        if (ctx.initialized && fileValid_[static_cast<size_t>(camera)]) {
             usable[static_cast<size_t>(camera)] = &ctx;
         }
     }
@@ -326,17 +347,16 @@ void OpeningSequence::ReapplySpeedAndVolume() {
 }
 
 void OpeningSequence::OnOpenDone(std::uint64_t serial, int holder) {
-    PlaybackState& s = pc_.state();
     if (serial != openSerial_ || state_.stage != OpeningStage::LoadingTrack) {
         return; // a newer open has started
     }
     Advance(OpeningEvent::TrackLoaded);
     // A recording without a sensor track still plays; its displays stay empty.
-    s.trackHolder = holder;
-    if (!s.movieLoaded) {
+    trackHolder_ = holder;
+    if (!movieLoaded_) {
         // Not started at the ready step: the recording becomes playable now.
-        s.movieLoaded = true;
-        pc_.SetWaitState(false);
+        movieLoaded_ = true;
+        SetWaitState(false);
         pc_.RefreshButtons();
         ReapplySpeedAndVolume();
         if (pc_.continuous().TakeAutoPlay()) {
@@ -352,16 +372,14 @@ void OpeningSequence::OnOpenDone(std::uint64_t serial, int holder) {
 }
 
 void OpeningSequence::PlayAtOnce() {
-    PlaybackState& s = pc_.state();
-    s.movieLoaded = true;
+    movieLoaded_ = true;
     ReapplySpeedAndVolume();
     pc_.transport().StartPlaying();
-    pc_.SetWaitState(false);
+    SetWaitState(false);
     pc_.RefreshButtons();
 }
 
 void OpeningSequence::OnCommit() {
-    PlaybackState& s = pc_.state();
     if (state_.stage != OpeningStage::Committing) {
         return; // a new selection replaced the open this step was for
     }
@@ -387,10 +405,10 @@ void OpeningSequence::OnCommit() {
 
     c.positionSlider->SetPos(0);
     PlaybackCommit commit;
-    if (s.trackHolder >= 0) {
+    if (trackHolder_ >= 0) {
         // The track goes into use in the context that loaded it, so the
         // displays follow whichever camera is shown.
-        const player::SensorTrackCommit taken = ops.CommitSensorTrack(pc_.context(s.trackHolder));
+        const player::SensorTrackCommit taken = ops.CommitSensorTrack(pc_.context(trackHolder_));
         commit.sensor = taken.figures;
         commit.committed = taken.track != nullptr;
         commit.track = taken.track;
@@ -428,7 +446,7 @@ void OpeningSequence::OnCommit() {
 
 void OpeningSequence::OnTimeout() {
     timeoutTimer_.stop();
-    pc_.SetWaitState(false);
+    SetWaitState(false);
     pc_.continuous().OnOpenTimedOut();
     pc_.RefreshButtons();
     if (Advance(OpeningEvent::TimedOut)) {

@@ -6,13 +6,17 @@
 // 105) that hands the track to the displays and starts the position timer,
 // the 30 s time-out, and the preload of the next recording's sensor track.
 // The stages and the moves between them are `OpeningStages.h`; this class
-// carries out what each stage asks of the windows and the players.
+// carries out what each stage asks of the windows and the players, and owns
+// what an open found out: which files opened, which context holds the
+// track, whether the recording is playable, and the wait state meanwhile.
 #pragma once
 
 #include "playback/OpeningStages.h"
 
 #include <QTimer>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -41,7 +45,28 @@ public:
     OpeningStage stage() const { return state_.stage; }
     bool OpensAllowed() const { return kestrel::OpensAllowed(state_.stage); }
 
+    // The opened recording is playable: its open reached the ready step or
+    // the completion, and nothing has let go of it since.
+    bool movieLoaded() const { return movieLoaded_; }
+    // True while a request waits for its check (the wait cursor shows).
+    bool waitState() const { return waitState_; }
+    // Whether the last check opened the camera's file.
+    bool fileValid(int camera) const { return fileValid_[static_cast<std::size_t>(camera)]; }
+    // The camera whose context loaded the sensor track; -1 when none did.
+    int trackHolder() const { return trackHolder_; }
+    // The recording the last check opened has a parking trigger kind.
+    bool parkingKind() const { return parkingKind_; }
+    // Whether the last check showed its failure message; the note is used up.
+    bool TakeOpenFailure();
+    // The players let go of the movie (a file tool, shutdown): it is not
+    // playable until the next open.
+    void MovieReleased() { movieLoaded_ = false; }
+    // Both movies were closed: no file is open and no context holds the
+    // track.
+    void MoviesClosed();
+
 private:
+    void SetWaitState(bool on);
     // Moves to the stage after `event`; true when a waiting request is due.
     bool Advance(OpeningEvent event);
     void OnCheck();
@@ -65,6 +90,12 @@ private:
     QTimer commitTimer_;           // 105
     std::thread openThread_;
     std::thread preloadThread_;
+    bool movieLoaded_ = false;
+    bool waitState_ = false;
+    std::array<bool, 2> fileValid_{};
+    int trackHolder_ = -1;
+    bool parkingKind_ = false;
+    bool openFailure_ = false;
 };
 
 } // namespace kestrel

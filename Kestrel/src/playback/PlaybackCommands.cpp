@@ -120,7 +120,7 @@ bool PlaybackCommands::OnCommand(int id) {
 
 ButtonInputs PlaybackCommands::CurrentButtonInputs() {
     const PlaybackPeers& d = pc_.peers();
-    const PlaybackState& s = pc_.state();
+    const OpeningSequence& opening = pc_.opening();
     ButtonInputs in;
     in.listCount = pc_.ListCount();
     in.current = pc_.model().currentIndex();
@@ -131,8 +131,8 @@ ButtonInputs PlaybackCommands::CurrentButtonInputs() {
     in.glAvailable = d.glAvailable;
     in.joinForm = joinForm_;
     in.mainShown = d.state.shownCamera == 0;
-    in.mainValid = s.fileValid[0] && player::HoldsMovie(pc_.PlayState(0));
-    in.rearValid = s.fileValid[1] && player::HoldsMovie(pc_.PlayState(1));
+    in.mainValid = opening.fileValid(0) && player::HoldsMovie(pc_.PlayState(0));
+    in.rearValid = opening.fileValid(1) && player::HoldsMovie(pc_.PlayState(1));
     in.shownDisplayMode = d.widgets.views[static_cast<size_t>(active)]->displayMode();
     in.smallLayout = d.state.layout == Layout::Small;
     in.sourceKind = pc_.list() != nullptr
@@ -195,7 +195,6 @@ void PlaybackCommands::MarkViewsHolding() {
 }
 
 void PlaybackCommands::CloseMovies() {
-    PlaybackState& s = pc_.state();
     pc_.positionFeed().Stop();
     pc_.model().ReleaseTrack();
     for (int camera = 0; camera < 2; ++camera) {
@@ -204,10 +203,8 @@ void PlaybackCommands::CloseMovies() {
             pc_.ops().ReleaseSensorTrack(ctx);
             pc_.ops().Close(ctx);
         }
-        s.fileValid[static_cast<size_t>(camera)] = false;
     }
-    s.movieLoaded = false;
-    s.trackHolder = -1;
+    pc_.opening().MoviesClosed();
     pc_.positionFeed().ForgetSeek();
     pc_.continuous().ReleaseEndLatch();
     pc_.positionFeed().ReleaseGuard();
@@ -255,7 +252,6 @@ void PlaybackCommands::ExchangeViews(int camera) {
 }
 
 void PlaybackCommands::CameraSwitch() {
-    PlaybackState& s = pc_.state();
     if (afterWait_ || switchWait_.isActive()) {
         return; // the previous switch still waits for its picture
     }
@@ -266,7 +262,7 @@ void PlaybackCommands::CameraSwitch() {
     player::PlayerContext& oldCtx = pc_.context(old);
     const std::int64_t position = player::HoldsMovie(state) ? ops.GetPosition(oldCtx) : 0;
     const int next = 1 - old;
-    if (!s.fileValid[static_cast<size_t>(next)] || !player::HoldsMovie(pc_.PlayState(next))) {
+    if (!pc_.opening().fileValid(next) || !player::HoldsMovie(pc_.PlayState(next))) {
         return;
     }
     player::PlayerContext& newCtx = pc_.context(next);

@@ -6,8 +6,6 @@
 #include "shell/PlayerRig.h"
 #include "skin/CSkinButton.h"
 
-#include <QApplication>
-
 #include <algorithm>
 #include <utility>
 
@@ -20,7 +18,6 @@ PlaybackCoordinator::PlaybackCoordinator(PlaybackPeers peers)
 
 PlaybackCoordinator::~PlaybackCoordinator() {
     opening_.JoinThreads();
-    SetWaitState(false);
 }
 
 int PlaybackCoordinator::activeCamera() const {
@@ -49,18 +46,6 @@ void PlaybackCoordinator::DisableAllButtons() {
         if (b != nullptr) {
             b->setEnabled(false);
         }
-    }
-}
-
-void PlaybackCoordinator::SetWaitState(bool on) {
-    if (state_.waitState == on) {
-        return;
-    }
-    state_.waitState = on;
-    if (on) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
     }
 }
 
@@ -146,7 +131,7 @@ void PlaybackCoordinator::ShutDown() {
             ops().ReleaseSensorTrack(ctx);
         }
     }
-    state_.movieLoaded = false;
+    opening_.MovieReleased();
 }
 
 } // namespace kestrel

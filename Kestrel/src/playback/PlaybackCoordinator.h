@@ -3,9 +3,10 @@
 // change what is shown, over the two player contexts the main window owns,
 // driving only the windows and parts the main window hands over in its
 // peers. The main window routes its messages, commands and the movie views'
-// reports here; the parts share one PlaybackState, reach the file manager
-// through a RecordingListPort and tell the graph, panel and map through the
-// PlaybackModel, whose views they are.
+// reports here. Each part owns the facts it decides and answers for them;
+// the others read them or tell the owner by a named call. The parts reach
+// the file manager through a RecordingListPort and tell the graph, panel
+// and map through the PlaybackModel, whose views they are.
 #pragma once
 
 #include "playback/ContinuousPlayback.h"
@@ -13,7 +14,6 @@
 #include "playback/PlaybackCommands.h"
 #include "playback/PlaybackModel.h"
 #include "playback/PlaybackPeers.h"
-#include "playback/PlaybackState.h"
 #include "playback/PositionFeed.h"
 #include "playback/Transport.h"
 #include "shell/AppMessage.h"
@@ -53,8 +53,6 @@ public:
 
     PlaybackModel& model() { return model_; }
     const PlaybackModel& model() const { return model_; }
-    PlaybackState& state() { return state_; }
-    const PlaybackState& state() const { return state_; }
     OpeningSequence& opening() { return opening_; }
     Transport& transport() { return transport_; }
     ContinuousPlayback& continuous() { return continuous_; }
@@ -75,12 +73,10 @@ public:
 
     void RefreshButtons() { commands_.RefreshButtons(); }
     void DisableAllButtons();
-    void SetWaitState(bool on);
 
 private:
     const PlaybackPeers peers_;
     PlaybackModel model_; // what is playing; the windows are its views
-    PlaybackState state_;
     RecordingListPort* list_ = nullptr;
     OpeningSequence opening_;
     // The three parts hold references to each other, handed over here; none

@@ -57,7 +57,6 @@ void PositionFeed::OnTimer() {
 }
 
 void PositionFeed::PositionUpdate(std::int64_t frame) {
-    PlaybackState& s = pc_.state();
     const std::int64_t frameCount = pc_.model().frameCount();
     std::int64_t f = std::min<std::int64_t>(frame, frameCount - 1);
     f = std::max<std::int64_t>(f, 0);
@@ -65,7 +64,7 @@ void PositionFeed::PositionUpdate(std::int64_t frame) {
     PlaybackPosition position;
     position.frame = f;
     position.frameCount = frameCount;
-    position.parking = s.parkingKind;
+    position.parking = pc_.opening().parkingKind();
     position.fullScreen = pc_.peers().state.fullScreen;
     seekTarget_ = f;
     lastFrame_ = f;
@@ -76,8 +75,9 @@ void PositionFeed::PositionUpdate(std::int64_t frame) {
         position.gps = gps;
         pc_.model().ShowPosition(position);
     };
-    if (s.trackHolder >= 0) {
-        pc_.ops().ReadSensorAtFrame(pc_.context(s.trackHolder), static_cast<std::int32_t>(f), feed);
+    const int holder = pc_.opening().trackHolder();
+    if (holder >= 0) {
+        pc_.ops().ReadSensorAtFrame(pc_.context(holder), static_cast<std::int32_t>(f), feed);
     } else {
         feed(nullptr, nullptr);
     }

@@ -59,8 +59,7 @@ Transport::Transport(PlaybackCoordinator& pc, PositionFeed& feed, ContinuousPlay
 // Commands.
 
 void Transport::PlayPause() {
-    PlaybackState& s = pc_.state();
-    if (!s.movieLoaded || pauseTimer_.isActive()) {
+    if (!pc_.opening().movieLoaded() || pauseTimer_.isActive()) {
         return;
     }
     if (pc_.PlayState(pc_.activeCamera()) == player::PlayState::Playing) {
@@ -159,8 +158,7 @@ void Transport::Next() {
 }
 
 bool Transport::EventJump(bool previous, std::int64_t target) {
-    PlaybackState& s = pc_.state();
-    if (!s.movieLoaded) {
+    if (!pc_.opening().movieLoaded()) {
         return true; // nothing happens, and no second search either
     }
     const std::optional<std::int64_t> frame =
@@ -217,8 +215,7 @@ void Transport::FrameSeek(int selector, std::int64_t f) {
 // Sliders and volume.
 
 void Transport::SliderPress(int sliderId, int position) {
-    PlaybackState& s = pc_.state();
-    if (s.waitState || sliderId != kPositionSliderId || !s.movieLoaded) {
+    if (pc_.opening().waitState() || sliderId != kPositionSliderId || !pc_.opening().movieLoaded()) {
         return;
     }
     CSkinSliderCtrl* slider = pc_.peers().widgets.positionSlider;
@@ -234,12 +231,11 @@ void Transport::SliderPress(int sliderId, int position) {
 }
 
 void Transport::SliderMove(int sliderId, int position) {
-    PlaybackState& s = pc_.state();
-    if (s.waitState) {
+    if (pc_.opening().waitState()) {
         return;
     }
     if (sliderId == kPositionSliderId) {
-        if (s.movieLoaded && sliderThumbPress_) {
+        if (pc_.opening().movieLoaded() && sliderThumbPress_) {
             feed_.PositionUpdate(position);
         }
     } else if (sliderId == kVolumeSliderId) {
@@ -248,12 +244,11 @@ void Transport::SliderMove(int sliderId, int position) {
 }
 
 void Transport::SliderRelease(int sliderId, int position) {
-    PlaybackState& s = pc_.state();
-    if (s.waitState) {
+    if (pc_.opening().waitState()) {
         return;
     }
     if (sliderId == kPositionSliderId) {
-        if (s.movieLoaded && sliderThumbPress_) {
+        if (pc_.opening().movieLoaded() && sliderThumbPress_) {
             sliderThumbPress_ = false;
             SliderSeek(position);
         }

@@ -362,11 +362,11 @@ void CKestrelDlg::ReportNothingToOpen() {
 }
 
 bool CKestrelDlg::movieLoaded() const {
-    return playback_->state().movieLoaded;
+    return playback_->opening().movieLoaded();
 }
 
 bool CKestrelDlg::waitState() const {
-    return playback_->state().waitState;
+    return playback_->opening().waitState();
 }
 
 const PlaybackModel& CKestrelDlg::playbackModel() const {

@@ -107,7 +107,7 @@ bool KestrelCommands::OnMessage(const AppMessage& m) {
 }
 
 void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
-    if (p_.playback.state().waitState || p_.playback.continuous().NearEndGuard()) {
+    if (p_.playback.opening().waitState() || p_.playback.continuous().NearEndGuard()) {
         return;
     }
     const WindowState& s = p_.state;
@@ -122,7 +122,7 @@ void KestrelCommands::ShowViewMenu(QPoint globalPos, int camera) {
     ms.rearValid = p_.players.cameraPort(1).HoldsMovie();
     ms.mainFlipped = p_.playback.commands().flipped(0);
     ms.rearMirrored = p_.playback.commands().flipped(1);
-    ms.recordingOpen = p_.playback.state().movieLoaded && !p_.frame.running();
+    ms.recordingOpen = p_.playback.opening().movieLoaded() && !p_.frame.running();
     auto* menu = new CMovieMenu(&p_.window, p_.ui, BuildMovieMenu(ms), s.fullScreen);
     if (menu->items().empty()) {
         delete menu;
@@ -140,7 +140,7 @@ void KestrelCommands::DoubleClick(int camera) {
     const CMovieStatic* shown = p_.views[static_cast<size_t>(s.shownCamera)];
     FullScreenGate gate;
     gate.entering = !s.fullScreen;
-    gate.movieLoaded = p_.playback.state().movieLoaded;
+    gate.movieLoaded = p_.playback.opening().movieLoaded();
     gate.toolRunning = p_.frame.running();
     gate.shownCamera = camera;
     gate.glAvailable = p_.glAvailable;

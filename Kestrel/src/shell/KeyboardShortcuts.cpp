@@ -45,7 +45,7 @@ void PressButton(const KeyboardPeers& k, int button) {
 // movie stands stopped, or (playing) the near-end guard holds.
 void StepKey(const KeyboardPeers& k, bool forward) {
     PlaybackCoordinator& pc = k.playback;
-    if (!pc.state().movieLoaded || pc.state().waitState || k.toolRunning()) {
+    if (!pc.opening().movieLoaded() || pc.opening().waitState() || k.toolRunning()) {
         return;
     }
     const player::PlayState state = pc.PlayState(pc.activeCamera());

@@ -93,7 +93,7 @@ bool ClipCommand::Start() {
     namespace keys = playcore::settings;
     PlaybackCoordinator& pc = p_.playback;
     const UiResources& ui = p_.ui;
-    if (p_.frame.running() || !pc.state().movieLoaded || pc.list() == nullptr) {
+    if (p_.frame.running() || !pc.opening().movieLoaded() || pc.list() == nullptr) {
         return false;
     }
     std::optional<playcore::RecordingDescriptor> recording;
@@ -110,9 +110,9 @@ bool ClipCommand::Start() {
     const double positionSec =
         static_cast<double>(ops.GetPosition(active)) * ops.GetFramePeriod(active) / 1000.0;
     // A camera whose file did not open as a movie is not offered.
-    const bool hasMain = !recording->mainPath.empty() && pc.state().fileValid[0] &&
+    const bool hasMain = !recording->mainPath.empty() && pc.opening().fileValid(0) &&
                          player::HoldsMovie(pc.PlayState(0));
-    const bool hasRear = !recording->rearPath.empty() && pc.state().fileValid[1] &&
+    const bool hasRear = !recording->rearPath.empty() && pc.opening().fileValid(1) &&
                          player::HoldsMovie(pc.PlayState(1));
     if (!hasMain && !hasRear) {
         return false;

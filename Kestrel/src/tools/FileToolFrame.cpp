@@ -87,9 +87,7 @@ void FileToolFrame::OnProgress(std::int64_t done, std::int64_t total) {
 void FileToolFrame::OnToolDone() {
     EndTool();
     PlaybackCoordinator& pc = playback_;
-    if (pc.state().openFailure) {
-        pc.state().openFailure = false;
-    } else {
+    if (!pc.opening().TakeOpenFailure()) {
         pc.RefreshButtons();
     }
     c_.progress->hide();

@@ -44,7 +44,7 @@ void ReleaseMovies(PlaybackCoordinator& pc) {
             pc.ops().Close(context);
         }
     }
-    pc.state().movieLoaded = false;
+    pc.opening().MovieReleased();
 }
 
 bool PathExists(const std::string& path) {

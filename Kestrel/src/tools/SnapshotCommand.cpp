@@ -14,6 +14,7 @@
 #include <playcore/Settings.h>
 #include <player/DisplayMode.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kestrel {
@@ -51,7 +52,7 @@ QSize SnapshotCaptureSize(int displayMode, QSize movieSize) {
 
 std::int64_t SnapshotCommand::ShownFrameIndex() {
     PlaybackCoordinator& pc = p_.playback;
-    const int holder = pc.state().trackHolder >= 0 ? pc.state().trackHolder : 0;
+    const int holder = std::max(pc.opening().trackHolder(), 0);
     player::PlayerContext& context = pc.context(holder);
     if (!context.initialized) {
         return 0;
@@ -99,7 +100,7 @@ bool SnapshotCommand::Capture(int camera, const std::string& path, std::string* 
 void SnapshotCommand::Run() {
     PlaybackCoordinator& pc = p_.playback;
     CFilerContainerDlg* filer = &p_.filer;
-    if (p_.frame.running() || !pc.state().movieLoaded) {
+    if (p_.frame.running() || !pc.opening().movieLoaded()) {
         return;
     }
     const UiResources& ui = p_.ui;

@@ -45,7 +45,7 @@ bool UploadConversionCommand::Start() {
             // The players were stopped for the dialog: open the recording
             // again, as the end of a tool does.
             pc.opening().Request(false, true, true);
-        } else if (pc.state().movieLoaded) {
+        } else if (pc.opening().movieLoaded()) {
             pc.positionFeed().Start();
         }
         pc.RefreshButtons();

@@ -292,7 +292,6 @@ protected:
         return *lists_.back();
     }
 
-    PlaybackState& state() { return dlg_->playback().state(); }
     const PlaybackModel& model() { return dlg_->playbackModel(); }
     player::PlayState playState() { return CameraPlayState(*dlg_, ShownCamera(*dlg_)); }
     bool ButtonEnabled(int index) { return BottomButtonAt(*dlg_, index)->isEnabled(); }

@@ -93,7 +93,7 @@ TEST_F(UploadConversionCommandTest, ConvertsTheShownRecordingIntoTheChosenFolder
     EXPECT_EQ(testsupport::ReadFileBytes(converted), before);
     EXPECT_EQ(testsupport::FileNamesIn(out).size(), 1u);
     // The recording is opened again.
-    EXPECT_TRUE(WaitFor([&] { return state().movieLoaded; }));
+    EXPECT_TRUE(WaitFor([&] { return dlg.movieLoaded(); }));
 }
 
 } // namespace
