@@ -96,7 +96,8 @@ void ContinuousPlayback::NextRecordingStep() {
 }
 
 void ContinuousPlayback::OnMovieEnd(int camera) {
-    if (pausedAtEnd_ || !pc_.opening().movieLoaded() || camera != pc_.activeCamera() || pc_.list() == nullptr) {
+    if (pausedAtEnd_ || !pc_.opening().movieLoaded() || camera != pc_.activeCamera() ||
+        pc_.list() == nullptr) {
         return;
     }
     endActionRunning_ = true;

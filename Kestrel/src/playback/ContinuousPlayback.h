@@ -44,8 +44,8 @@ public:
     bool endOfFolder() const { return endOfFolder_; }
     // The last recording of the last folder was reopened and stands stopped.
     bool pausedAtEnd() const { return pausedAtEnd_; }
-    // True while the end of a movie is acted on (the open it starts leaves
-    // the buttons as they are).
+    // True while the end of a movie is acted on (the open it starts does not
+    // refresh the buttons).
     bool endActionRunning() const { return endActionRunning_; }
 
     // The user picked a recording: it plays as soon as it is open, and the
@@ -64,7 +64,8 @@ public:
     // An open's check failed: unless playback moves on by itself, nothing
     // plays when the next open completes.
     void OnOpenFailed();
-    // The open of the list's last recording was tried.
+    // An open at the end of the list failed: the end of the folder is
+    // reached.
     void MarkEndOfFolder() { endOfFolder_ = true; }
     // The open timed out: neither the end of the folder nor the guard's
     // latch holds any more.

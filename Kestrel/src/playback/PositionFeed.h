@@ -34,8 +34,8 @@ public:
     // last position update's seek to arrive (a new open, another camera,
     // closed movies).
     void ForgetSeek() { seekTarget_ = -1; }
-    // The next tick refreshes the buttons (the ready step's players have
-    // settled by then), unless the near-end guard keeps them disabled.
+    // The next tick refreshes the buttons (the ready step asks for it),
+    // unless the near-end guard keeps them disabled.
     void RefreshButtonsOnNextTick() { refreshOnTick_ = true; }
     // True while the near-end guard keeps the position slider and the
     // buttons disabled.

@@ -215,7 +215,8 @@ void Transport::FrameSeek(int selector, std::int64_t f) {
 // Sliders and volume.
 
 void Transport::SliderPress(int sliderId, int position) {
-    if (pc_.opening().waitState() || sliderId != kPositionSliderId || !pc_.opening().movieLoaded()) {
+    if (pc_.opening().waitState() || sliderId != kPositionSliderId ||
+        !pc_.opening().movieLoaded()) {
         return;
     }
     CSkinSliderCtrl* slider = pc_.peers().widgets.positionSlider;

@@ -246,9 +246,10 @@ TEST_F(Playback, NearTheEndTheGuardedCommandsAreRefused) {
     EXPECT_EQ(View(dlg, 0)->displayMode(), mode);
     // The movie ends on its own and the next one opens with the guard released.
     ASSERT_TRUE(WaitFor([&] { return displays_.committed.size() == 2; }));
-    EXPECT_TRUE(WaitFor(
-        [&] { return playState() == player::PlayState::Playing &&
-                 !dlg.playback().positionFeed().guardDisabled(); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return playState() == player::PlayState::Playing &&
+               !dlg.playback().positionFeed().guardDisabled();
+    }));
     EXPECT_TRUE(PositionSlider(dlg)->sliderEnabled());
 }
 
