@@ -219,7 +219,8 @@ bool ContinuousPlayback::NearEndGuard() {
         return false;
     }
     const std::int64_t position = pc_.ops().GetPosition(active);
-    if (!WithinEndMargin(position, frames, active.framePeriod, active.speedCode)) {
+    if (!WithinEndMargin(position, frames, pc_.ops().GetFramePeriod(active),
+                         pc_.ops().GetSpeedCode(active))) {
         return false;
     }
     LatchEndGuard();

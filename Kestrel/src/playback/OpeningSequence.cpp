@@ -186,7 +186,7 @@ bool OpeningSequence::RunCheck() {
     pc_.model().ReleaseTrack();
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
-        if (ctx.initialized) {
+        if (ops.IsInitialized(ctx)) {
             ops.ReleaseSensorTrack(ctx);
             ops.Close(ctx);
         }
@@ -199,7 +199,7 @@ bool OpeningSequence::RunCheck() {
     const std::string* paths[2] = {&mainPath, &rearPath};
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
-        if (!ctx.initialized || paths[camera]->empty()) {
+        if (!ops.IsInitialized(ctx) || paths[camera]->empty()) {
             continue;
         }
         fileValid_[static_cast<size_t>(camera)] = ops.Open(ctx, *paths[camera]);
@@ -301,7 +301,7 @@ void OpeningSequence::StartOpenThread() {
     std::array<player::PlayerContext*, 2> usable{};
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
-        if (ctx.initialized && fileValid_[static_cast<size_t>(camera)]) {
+        if (pc_.ops().IsInitialized(ctx) && fileValid_[static_cast<size_t>(camera)]) {
             usable[static_cast<size_t>(camera)] = &ctx;
         }
     }
@@ -340,7 +340,7 @@ void OpeningSequence::StartPreload() {
 
 void OpeningSequence::ReapplySpeedAndVolume() {
     pc_.transport().ApplyVolume(pc_.model().volume(), false);
-    const int code = pc_.active().speedCode;
+    const int code = pc_.ops().GetSpeedCode(pc_.active());
     for (int camera = 0; camera < 2; ++camera) {
         pc_.ops().SetSpeed(pc_.context(camera), code);
     }

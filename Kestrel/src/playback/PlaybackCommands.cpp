@@ -126,7 +126,7 @@ ButtonInputs PlaybackCommands::CurrentButtonInputs() {
     in.current = pc_.model().currentIndex();
     const int active = pc_.activeCamera();
     in.playState = pc_.PlayState(active);
-    in.speedCode = pc_.context(active).speedCode;
+    in.speedCode = pc_.ops().GetSpeedCode(pc_.context(active));
     in.movieOpen = player::HoldsMovie(pc_.PlayState(0)) || player::HoldsMovie(pc_.PlayState(1));
     in.glAvailable = d.glAvailable;
     in.joinForm = joinForm_;
@@ -199,7 +199,7 @@ void PlaybackCommands::CloseMovies() {
     pc_.model().ReleaseTrack();
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = pc_.context(camera);
-        if (ctx.initialized) {
+        if (pc_.ops().IsInitialized(ctx)) {
             pc_.ops().ReleaseSensorTrack(ctx);
             pc_.ops().Close(ctx);
         }
@@ -266,7 +266,7 @@ void PlaybackCommands::CameraSwitch() {
         return;
     }
     player::PlayerContext& newCtx = pc_.context(next);
-    const int margin = EndMargin(oldCtx.framePeriod, oldCtx.speedCode);
+    const int margin = EndMargin(pc_.ops().GetFramePeriod(oldCtx), pc_.ops().GetSpeedCode(oldCtx));
     const std::int64_t target =
         std::max<std::int64_t>(0, CameraSwitchTarget(position, ops.GetFrameCount(newCtx), margin));
 

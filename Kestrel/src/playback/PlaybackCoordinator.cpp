@@ -33,8 +33,7 @@ const player::PlayerOps& PlaybackCoordinator::ops() const {
 }
 
 player::PlayState PlaybackCoordinator::PlayState(int camera) {
-    const player::PlayerContext& ctx = context(camera);
-    return ctx.initialized ? ctx.playState.load() : player::PlayState::Closed;
+    return ops().GetPlayState(context(camera));
 }
 
 int PlaybackCoordinator::ListCount() const {
@@ -127,7 +126,7 @@ void PlaybackCoordinator::ShutDown() {
     opening_.JoinThreads();
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& ctx = context(camera);
-        if (ctx.initialized) {
+        if (ops().IsInitialized(ctx)) {
             ops().ReleaseSensorTrack(ctx);
         }
     }

@@ -66,7 +66,7 @@ void Transport::PlayPause() {
         if (continuous_.NearEndGuard()) {
             return;
         }
-        if (pc_.active().speedCode != 1) {
+        if (pc_.ops().GetSpeedCode(pc_.active()) != 1) {
             ResetToNormalSpeed();
             pauseTimer_.start();
             return;
@@ -98,7 +98,7 @@ void Transport::ChangeSpeed(bool faster) {
     if (continuous_.NearEndGuard()) {
         return;
     }
-    const int code = pc_.active().speedCode;
+    const int code = pc_.ops().GetSpeedCode(pc_.active());
     const int next = NextSpeedCode(code, faster);
     if (next == code) {
         return;
@@ -186,12 +186,12 @@ void Transport::FrameSeek(int selector, std::int64_t f) {
         return;
     }
     const std::int64_t length = pc_.model().frameCount();
-    const int speed = pc_.active().speedCode;
+    const int speed = pc_.ops().GetSpeedCode(pc_.active());
     const int guard = speed == 2 ? 40 : speed == 4 ? 80 : 20;
     const std::int64_t target = std::min(f, length - guard);
     std::int64_t shown = std::min(f, length - 1);
     shown = std::max<std::int64_t>(shown, 0);
-    const int margin = EndMargin(pc_.active().framePeriod, speed);
+    const int margin = EndMargin(pc_.ops().GetFramePeriod(pc_.active()), speed);
     if (state == player::PlayState::Playing) {
         pc_.ops().Pause(pc_.context(camera));
     }
@@ -260,7 +260,7 @@ void Transport::SliderRelease(int sliderId, int position) {
 
 void Transport::SliderSeek(int position) {
     player::PlayerContext& active = pc_.active();
-    const int margin = EndMargin(active.framePeriod, active.speedCode);
+    const int margin = EndMargin(pc_.ops().GetFramePeriod(active), pc_.ops().GetSpeedCode(active));
     const std::int64_t target =
         std::min<std::int64_t>(position, pc_.ops().GetFrameCount(active) - 2 * margin);
     FrameSeek(2, std::max<std::int64_t>(target, 0));
@@ -291,7 +291,7 @@ void Transport::ApplyVolume(int volume, bool save) {
     }
     const int active = pc_.activeCamera();
     for (int camera = 0; camera < 2; ++camera) {
-        if (pc_.context(camera).initialized) {
+        if (pc_.ops().IsInitialized(pc_.context(camera))) {
             pc_.ops().SetVolume(pc_.context(camera), camera == active ? model.volume() : 0);
         }
     }
@@ -331,7 +331,7 @@ void Transport::SetPlayButton(bool playing) {
 }
 
 void Transport::UpdateSpeedLabel() {
-    pc_.model().SetSpeedCode(pc_.active().speedCode);
+    pc_.model().SetSpeedCode(pc_.ops().GetSpeedCode(pc_.active()));
 }
 
 void Transport::AnnouncePlayState(player::PlayState state) {

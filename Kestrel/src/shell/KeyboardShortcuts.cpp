@@ -57,7 +57,8 @@ void StepKey(const KeyboardPeers& k, bool forward) {
         return;
     }
     const std::int64_t position = pc.ops().GetPosition(pc.active());
-    pc.transport().FrameSeek(2, KeyStepTarget(position, forward, playing, pc.active().framePeriod));
+    pc.transport().FrameSeek(
+        2, KeyStepTarget(position, forward, playing, pc.ops().GetFramePeriod(pc.active())));
     pc.RefreshButtons();
 }
 

@@ -29,7 +29,7 @@ void PlayerRig::Init(const std::array<player::CVideoWindow*, 2>& videos, const Q
 void PlayerRig::Uninit() {
     for (int camera = 0; camera < 2; ++camera) {
         SetCameraPort(camera, nullptr);
-        if (contexts_[Index(camera)].initialized) {
+        if (ops_.IsInitialized(contexts_[Index(camera)])) {
             ops_.Uninit(contexts_[Index(camera)]);
         }
     }

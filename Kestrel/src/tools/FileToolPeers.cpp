@@ -40,7 +40,7 @@ void ReleaseMovies(PlaybackCoordinator& pc) {
     pc.opening().Cancel();
     for (int camera = 0; camera < 2; ++camera) {
         player::PlayerContext& context = pc.context(camera);
-        if (context.initialized) {
+        if (pc.ops().IsInitialized(context)) {
             pc.ops().Close(context);
         }
     }

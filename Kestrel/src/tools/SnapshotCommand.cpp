@@ -54,7 +54,7 @@ std::int64_t SnapshotCommand::ShownFrameIndex() {
     PlaybackCoordinator& pc = p_.playback;
     const int holder = std::max(pc.opening().trackHolder(), 0);
     player::PlayerContext& context = pc.context(holder);
-    if (!context.initialized) {
+    if (!pc.ops().IsInitialized(context)) {
         return 0;
     }
     // The picture on screen; the player's clock only while none is shown.
@@ -153,8 +153,8 @@ void SnapshotCommand::Run() {
             bool failed = false;
             const std::string paths[2] = {mainPath, RearSnapshotPath(mainPath)};
             for (int camera = 0; camera < 2; ++camera) {
-                player::PlayerContext& context = pc.context(camera);
-                if (!context.initialized || !player::HoldsMovie(pc.PlayState(camera))) {
+                // A context that is not initialised holds no movie.
+                if (!player::HoldsMovie(pc.PlayState(camera))) {
                     continue;
                 }
                 std::string why;

@@ -25,9 +25,9 @@ public:
     void RefreshViewParameters(int displayMode, int width, int height, bool keepAspect) override;
     void ApplyZoom(const ZoomRequest& request, player::CMoment& moment) override;
 
-    bool HoldsMovie() const override { return player::HoldsMovie(ctx_.playState.load()); }
-    player::PlayState PlayState() const override { return ctx_.playState.load(); }
-    int SpeedCode() const override { return ctx_.speedCode; }
+    bool HoldsMovie() const override { return player::HoldsMovie(ops_.GetPlayState(ctx_)); }
+    player::PlayState PlayState() const override { return ops_.GetPlayState(ctx_); }
+    int SpeedCode() const override { return ops_.GetSpeedCode(ctx_); }
     bool DragBy(int dx, int dy) override;
     void EndDrag() override { ops_.EndDrag(ctx_); }
     void ResetView() override { ops_.ResetView(ctx_); }
@@ -39,9 +39,7 @@ public:
 
 private:
     // player::ViewContext, for the view routines.
-    bool Usable() const override {
-        return ctx_.initialized && player::HoldsMovie(ctx_.playState.load());
-    }
+    bool Usable() const override { return player::HoldsMovie(ops_.GetPlayState(ctx_)); }
     int Drag(float h, float v, float zoom) override { return ops_.Drag(ctx_, h, v, zoom); }
     void SetAspect(int width, int height) override { ops_.SetAspect(ctx_, width, height); }
     void SetKeepAspect(bool keep) override { ops_.SetKeepAspect(ctx_, keep ? 1 : 0); }

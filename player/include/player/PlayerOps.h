@@ -96,6 +96,16 @@ struct PlayerOps {
     // over instead of reading it again.
     void (*PreloadSensorTracks)(PlayerContext& main, PlayerContext& rear,
                                 const std::string& mainPath, const std::string& rearPath);
+
+    // What the viewer reads of a context, so that it never reaches into its
+    // members: whether Init succeeded (and no Uninit followed), the play
+    // state (Closed for a context that is not initialised; atomic, so the
+    // view threads may ask too) and the speed code of the last ChangeSpeed
+    // (1 normal speed). Init, Uninit and ChangeSpeed run on the
+    // user-interface thread, as do the questions about them.
+    bool (*IsInitialized)(const PlayerContext&);
+    PlayState (*GetPlayState)(const PlayerContext&);
+    int (*GetSpeedCode)(const PlayerContext&);
 };
 
 // The numbered operations; the sensor operations after them have no number.

@@ -235,6 +235,18 @@ SensorTrackCommit CommitSensorTrack(PlayerContext& ctx) {
     return commit;
 }
 
+bool IsInitialized(const PlayerContext& ctx) {
+    return ctx.initialized;
+}
+
+PlayState GetPlayState(const PlayerContext& ctx) {
+    return ctx.initialized ? ctx.playState.load() : PlayState::Closed;
+}
+
+int GetSpeedCode(const PlayerContext& ctx) {
+    return ctx.speedCode;
+}
+
 void PreloadSensorTracks(PlayerContext& main, PlayerContext& rear, const std::string& mainPath,
                          const std::string& rearPath) {
     // The slots guard their own tracks; no operation waits for the files.
@@ -579,6 +591,9 @@ PlayerOps MakePlayerOps() {
     ops.DropPreloadedSensorTrack = &DropPreloadedSensorTrack;
     ops.CommitSensorTrack = &CommitSensorTrack;
     ops.PreloadSensorTracks = &PreloadSensorTracks;
+    ops.IsInitialized = &IsInitialized;
+    ops.GetPlayState = &GetPlayState;
+    ops.GetSpeedCode = &GetSpeedCode;
     return ops;
 }
 
