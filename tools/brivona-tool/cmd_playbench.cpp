@@ -36,7 +36,8 @@ const char kUsage[] =
     "  --speed CODE   speed code 1, 2, 4, -2, -4 (default 1)\n"
     "  --seconds S    how long to play (default 10; stops earlier at the end)\n"
     "  --size WxH     window size (default 732x411)\n"
-    "prints {presented, late, dropped, fps, decode_ms_p50, draw_ms_p50, cpu_s, seconds,\n"
+    "prints {presented, late, dropped, fps, decode_ms_p50, draw_ms_p50, cpu_s, seconds, "
+    "clock_rate,\n"
     "        screen_passes_per_picture, cpu_ms_per_picture, decoder_threads, hardware, sound}\n";
 
 double Median(std::vector<double> v) {
@@ -113,10 +114,12 @@ int cmd_playbench(int argc, char** argv) {
     const int64_t passes0 = window.ScreenPasses();
     const double cpu0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
+    const int64_t media0 = ctx.renderer->Clock().GetTime();
     ops.Play(ctx);
     window.WaitForMessage(player::kMsgPresentationEnded, static_cast<int>(seconds * 1000), true);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const int64_t media = ctx.renderer->Clock().GetTime() - media0;
     const double cpu = CpuSeconds() - cpu0;
     ops.Pause(ctx);
     const player::PresentStats after = engine->Stats();
@@ -134,6 +137,11 @@ int cmd_playbench(int argc, char** argv) {
     json.Key("draw_ms_p50").Number(Median(draw));
     json.Key("cpu_s").Number(cpu);
     json.Key("seconds").Number(wall);
+    // Media time the clock moved per second of wall time: the speed really
+    // played (it falls short of the speed asked for only when the clock is
+    // held back, or when the file ended before the time was up).
+    json.Key("clock_rate")
+        .Number(wall > 0 ? static_cast<double>(media) / player::kHnsPerSecond / wall : 0.0);
     // Full-window passes drawn to the screen (each one draw and one swap),
     // and the process's CPU time, per presented picture: figures a loaded
     // machine does not distort.

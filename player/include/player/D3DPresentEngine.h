@@ -95,7 +95,7 @@ public:
     bool HasPending() const;
     // Waits until no picture waits to be drawn, at most `limit`; true when
     // none waits. Any thread but the window's.
-    bool WaitUntilDrawn(std::chrono::milliseconds limit) const;
+    bool WaitUntilDrawn(std::chrono::milliseconds limit) const override;
     // Whether a paint would show something new: a waiting picture, the last
     // one asked for again, or a changed overlay.
     bool NeedsPaint() const;

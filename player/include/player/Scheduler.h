@@ -1,12 +1,17 @@
 // The presenter's scheduler thread: holds samples until they are due on the
 // presentation clock and hands them to the present engine. A sample late by
 // more than a quarter frame is presented at once; one more than three
-// quarters early waits for the difference (scaled by the rate).
+// quarters early waits for the difference (scaled by the rate). In
+// fast-forward a late sample first waits, for at most a frame period, until
+// the one before it was taken up for drawing: a decoder behind the clock
+// hands on pictures in bursts, and each of them cost a decode, so none should
+// be superseded unseen.
 #pragma once
 
 #include "player/VideoSample.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,6 +29,9 @@ public:
     virtual ~SchedulerCallback() = default;
     // Presents the sample (or, with null, the last one again).
     virtual HResult PresentSample(VideoSample* sample, bool late) = 0;
+    // Waits until the picture presented last was taken up for drawing, at
+    // most `limit`; true when it was.
+    virtual bool WaitUntilDrawn(std::chrono::milliseconds limit) const = 0;
 };
 
 class Scheduler {
@@ -32,6 +40,8 @@ public:
     static constexpr int kTerminate = 1024;
     static constexpr int kSchedule = 1025;
     static constexpr int kFlush = 1026;
+    // From this rate on, late samples are not superseded unseen.
+    static constexpr float kFastForwardRate = 2.0f;
 
     Scheduler() = default;
     ~Scheduler();

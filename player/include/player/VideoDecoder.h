@@ -1,21 +1,21 @@
 // The video decoder thread: packets of one serial in, pictures out to the
 // mixer. After a seek it decodes from the key frame before the target and
 // hands on only the picture on screen at the target time. While playing it
-// keeps the picture with the clock: far behind, whole groups are skipped up
-// to the next key frame; thinned (above x2), at most one picture per frame
-// period of the screen is handed on, the one due then or, when the decoder
-// cannot keep up, the newest it has. Fast-forward (x2 and above) skips the
-// loop filter once the seek target is passed. Frame and slice threads as
+// keeps the picture with the clock (`DecodePacing`): behind it, the packets
+// up to the next key frame are not decoded; thinned (above x2), at most one
+// picture per frame period of the screen is handed on, the one due then or,
+// when the decoder cannot keep up, the newest it has. Fast-forward (x2 and
+// above) skips the loop filter once the seek target is passed. Frame and slice threads as
 // FFmpeg sizes them to the machine. Hardware decoding is used when asked for and the machine
 // offers a device (`VideoDecoderSetup`); otherwise, and whenever the hardware fails, the software
 // decoder takes over silently.
 #pragma once
 
+#include "player/DecodePacing.h"
 #include "player/VideoDecoderSetup.h"
 #include "player/VideoSample.h"
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,8 +68,6 @@ public:
 private:
     void ThreadProc();
     bool HandleFrame(AVFrame* frame, int serial);
-    // Whether a picture due at `time` is handed on while the clock runs.
-    bool Keep(int64_t time, int64_t duration);
     AVFrame* ToPresentable(AVFrame* frame);
 
     AVStream* stream_ = nullptr;
@@ -92,11 +90,13 @@ private:
     std::atomic<bool> fastForward_{false};
     std::atomic<int64_t> thinned_{0};
 
-    // Decoder thread only: the last picture handed on (media time), and
-    // whether the serial's seek target was passed.
-    int64_t lastShownTime_ = -1;
+    // Decoder thread only: the pacing of the serial, whether its packets
+    // are being skipped up to the next key frame, and whether its seek
+    // target was passed.
+    DecodePacing pacing_;
+    bool skipping_ = false;
+    int64_t keySent_ = INT64_MIN; // stream time of the last key frame sent to the codec
     bool pastTarget_ = false;
-    std::chrono::steady_clock::time_point lastDelivered_{};
     mutable std::mutex lock_;
     int targetSerial_ = -1;
     int64_t targetTime_ = 0;

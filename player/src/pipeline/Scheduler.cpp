@@ -151,6 +151,9 @@ int64_t Scheduler::ProcessSamplesInQueue() {
             samples_.push_front(sample);
             return wait;
         }
+        if (late && std::fabs(rate_.load()) >= kFastForwardRate) {
+            callback_->WaitUntilDrawn(std::chrono::milliseconds(frameDuration_ / 10000));
+        }
         if (sample->time >= 0) {
             lastPresentationTime_ = sample->time;
         }

@@ -191,16 +191,28 @@ bool VideoDecoder::HandleFrame(AVFrame* decoded, int serial) {
     }
     hasHeld_ = false;
     pastTarget_ = true;
-    if (clock_ != nullptr && clock_->IsRunning() && clock_->Rate() > 0 && !Keep(time, duration)) {
+    PacingClock now;
+    if (clock_ != nullptr) {
+        now.running = clock_->IsRunning() && clock_->Rate() > 0;
+        now.now = clock_->GetTime();
+        now.rate = clock_->Rate();
+        now.wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    }
+    const PacingDecision pace =
+        pacing_.Decide({time, duration, decoded->key_frame != 0}, now, thinning_, fastForward_);
+    if (pace.skipToKey && keySent_ <= pts) {
+        // (A key frame sent after this picture already starts a later group.)
+        skipping_ = true;
+    }
+    if (!pace.keep) {
         ++thinned_;
-        av_frame_unref(frame);
+        if (frame != decoded) {
+            av_frame_unref(frame);
+        }
         return true;
     }
-    if (clock_ == nullptr || clock_->GetTime() - (time + duration) <= kHnsPerSecond / 2) {
-        decoder_.Context()->skip_frame = AVDISCARD_DEFAULT;
-    }
-    lastShownTime_ = time;
-    lastDelivered_ = std::chrono::steady_clock::now();
     AVFrame* out = av_frame_alloc();
     if (out == nullptr || av_frame_ref(out, frame) < 0) {
         av_frame_free(&out);
@@ -212,36 +224,6 @@ bool VideoDecoder::HandleFrame(AVFrame* decoded, int serial) {
     const bool ok = mixer_->PutFrame(out, time, duration, serial);
     av_frame_free(&out);
     return ok;
-}
-
-bool VideoDecoder::Keep(int64_t time, int64_t duration) {
-    const int64_t now = clock_->GetTime();
-    const int64_t lateBy = now - (time + duration);
-    if (lateBy > kHnsPerSecond / 2) {
-        // Far behind: skip to the next key frame so that the picture catches
-        // up with the clock. When nothing was shown for 100 ms the late
-        // picture still is, so that the view keeps moving while whole groups
-        // are skipped.
-        if (std::chrono::steady_clock::now() - lastDelivered_ > std::chrono::milliseconds(100)) {
-            return true;
-        }
-        decoder_.Context()->skip_frame = AVDISCARD_NONKEY;
-        return false;
-    }
-    if (!thinning_ || lastShownTime_ < 0 || time < lastShownTime_) {
-        return true;
-    }
-    // Thinned: one picture per frame period of the screen, which is `rate`
-    // frames of the movie. A picture still due is handed on when it lies a
-    // screen period after the last one. A late one means the decoder is
-    // behind the clock: it is the newest picture there is and the next one
-    // comes later still, so it is always shown (throwing it away would only
-    // leave the screen standing while the decoder spends the same time).
-    if (lateBy < 0) {
-        const int64_t period = static_cast<int64_t>(static_cast<double>(duration) * clock_->Rate());
-        return time - lastShownTime_ >= period - duration / 2;
-    }
-    return true;
 }
 
 void VideoDecoder::ThreadProc() {
@@ -269,12 +251,27 @@ void VideoDecoder::ThreadProc() {
             if (current >= 0 || ended) {
                 avcodec_flush_buffers(decoder_.Context());
             }
-            decoder_.Context()->skip_frame = AVDISCARD_DEFAULT;
             current = serial;
             hasHeld_ = false;
             ended = false;
             pastTarget_ = false;
-            lastShownTime_ = -1;
+            skipping_ = false;
+            keySent_ = AV_NOPTS_VALUE;
+            pacing_.Restart();
+        }
+        if (r == PacketQueue::Result::Packet && skipping_) {
+            // Behind the clock: what precedes the next key frame is not
+            // decoded at all. Dropping whole packets (rather than asking the
+            // codec to discard them) keeps every picture the frame threads
+            // still decode whole: none of them misses a reference.
+            if ((packet->flags & AV_PKT_FLAG_KEY) == 0) {
+                av_packet_unref(packet);
+                continue;
+            }
+            skipping_ = false;
+        }
+        if (r == PacketQueue::Result::Packet && (packet->flags & AV_PKT_FLAG_KEY) != 0) {
+            keySent_ = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         }
         // Fast-forward cannot show the loop filter's work; the picture a seek
         // asked for and everything at normal speed keep it.
