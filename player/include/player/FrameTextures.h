@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace player {
 
@@ -57,7 +58,8 @@ public:
     // rgba: width x height pixels of R, G, B, A bytes, rows top first.
     bool UploadRgba(const uint8_t* rgba, int width, int height, int bytesPerLine);
     // Planar 4:2:0: chroma planes (width + 1) / 2 x (height + 1) / 2, in the
-    // given colour matrix and range.
+    // given colour matrix and range. Uploaded as Y + interleaved chroma
+    // (`FrameFormat::Nv12`), which draws with one texture fetch less.
     bool UploadYuv420p(const uint8_t* y, int yStride, const uint8_t* u, int uStride,
                        const uint8_t* v, int vStride, int width, int height,
                        const YuvColor& color = YuvColor());
@@ -73,6 +75,7 @@ private:
     bool Plane(int index, int internalFormat, int format, int width, int height,
                const uint8_t* data, int stride, int bytesPerPixel);
     FrameTextures textures_;
+    std::vector<uint8_t> chroma_;   // planar chroma interleaved for upload
     int sizes_[3][3] = {};          // per plane: width, height, internal format of the storage
     const void* context_ = nullptr; // the QOpenGLContext the textures belong to
 };

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -442,11 +443,26 @@ TEST_F(ProjectionDrawing, YuvPlanesAreConvertedWithBt709LimitedRange) {
             }
         }
     }
-    for (int format = 0; format < 2; ++format) {
+    // Planar chroma as a decoder leaves it: rows padded past the picture
+    // (an odd padding, so that no row starts aligned), the padding not black.
+    const int padded = w / 2 + 13;
+    std::vector<uint8_t> upPadded(padded * h / 2, 255), vpPadded(padded * h / 2, 0);
+    for (int y = 0; y < h / 2; ++y) {
+        std::copy_n(&up[y * w / 2], w / 2, &upPadded[y * padded]);
+        std::copy_n(&vp[y * w / 2], w / 2, &vpPadded[y * padded]);
+    }
+    for (int format = 0; format < 3; ++format) {
         ASSERT_TRUE(view_->MakeCurrent());
-        const bool uploaded = format == 0 ? upload_.UploadYuv420p(yp.data(), w, up.data(), w / 2,
-                                                                  vp.data(), w / 2, w, h)
-                                          : upload_.UploadNv12(yp.data(), w, uv.data(), w, w, h);
+        bool uploaded = false;
+        if (format == 0) {
+            uploaded =
+                upload_.UploadYuv420p(yp.data(), w, up.data(), w / 2, vp.data(), w / 2, w, h);
+        } else if (format == 1) {
+            uploaded = upload_.UploadYuv420p(yp.data(), w, upPadded.data(), padded, vpPadded.data(),
+                                             padded, w, h);
+        } else {
+            uploaded = upload_.UploadNv12(yp.data(), w, uv.data(), w, w, h);
+        }
         ASSERT_TRUE(uploaded);
         scene_.setFrameTextures(upload_.Textures());
         scene_.SetDisplayMode(ModeFlat);
