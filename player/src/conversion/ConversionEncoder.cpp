@@ -1,8 +1,25 @@
 #include "Conversion.h"
 
+#include <algorithm>
+#include <thread>
 #include <unistd.h>
 
 namespace player::conversion {
+
+namespace {
+
+// The encoder's threads. The decode of the camera's picture costs about four
+// times its encode at the conversion's bit rate, so the encoder gets a
+// quarter of the cores; on a small machine one thread, encoding in the write
+// stage itself: frame threads there would only add their pictures to the
+// memory (about 20 MB) and their hand-overs to the processor time, as the
+// decoder keeps every core busy anyway.
+int EncoderThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::max(1U, cores / 4));
+}
+
+} // namespace
 
 std::vector<std::string> Conversion::EncoderCandidates(const std::string& named) {
     if (!named.empty()) {
@@ -50,7 +67,7 @@ bool Conversion::OpenEncoder(const AVStream* vs, std::string* error) {
         c->colorspace = vs->codecpar->color_space;
         c->color_primaries = vs->codecpar->color_primaries;
         c->color_trc = vs->codecpar->color_trc;
-        c->thread_count = 0;
+        c->thread_count = EncoderThreads();
         if ((mux_->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
