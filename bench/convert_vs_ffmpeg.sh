@@ -17,16 +17,20 @@
 # The machine's load is printed first: on a shared machine the wall-clock
 # figures follow it, the processor times much less.
 #
+# With BASE (the brivona-tool or brivona-media of another build) its
+# conversion runs in every round too, so that both builds see the same load.
+#
 # Goals printed: at least 0.85 x the ceiling, at least 2 x the peer, peak
 # memory at most 239 MiB.
 #
-#   [GRAIN=N] [SIZE=WxH] bench/convert_vs_ffmpeg.sh [WORKDIR] [RUNS] [SECONDS]
+#   [GRAIN=N] [SIZE=WxH] bench/convert_vs_ffmpeg.sh [WORKDIR] [RUNS] [SECONDS] [BASE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TOOL=$(pwd)/build/bin/brivona-tool
 WORK=${1:-build/bench-convert}
 RUNS=${2:-3}
 SECS=${3:-10}
+BASE=${4:-}
 GRAIN=${GRAIN:-8}
 SIZE=${SIZE:-2880x2880}
 # The input's name is a camera's, so the conversion finds its sensor records.
@@ -57,6 +61,9 @@ run() {
 
 for ((r = 0; r < RUNS; ++r)); do
   run convert "$r" "$TOOL" convert --yes --stats "$IN" "$WORK/out"
+  if [ -n "$BASE" ]; then
+    run convert-base "$r" "$BASE" convert --yes --stats "$IN" "$WORK/out"
+  fi
   run ffmpeg-v360 "$r" ffmpeg -v error -y -i "$IN" \
     -vf v360=input=fisheye:output=equirect:w=1920:h=960 \
     -c:v libx264 -preset veryfast -b:v 80M -c:a copy "$WORK/out/v360.mp4"
@@ -78,11 +85,14 @@ for name, r in runs.items():
           + " ".join(f"{frames / w:.1f}" for _, w, _, _ in r) + ")"
           f"  processor {med(c * 1000 / frames for _, _, c, _ in r):5.1f} ms/frame"
           f"  peak {med(p for _, _, _, p in r):4.0f} MiB (max {max(p for *_, p in r):.0f})")
-conv = fps["convert"]
-peak = max(p for *_, p in runs["convert"])
-print(f"convert / decode-only: {conv / fps['decode-only']:.2f} (goal >= 0.85)")
-print(f"convert / ffmpeg-v360: {conv / fps['ffmpeg-v360']:.2f} (goal >= 2)")
-print(f"convert peak memory:   {peak:.0f} MiB (goal <= 239)")
+for who in ("convert-base", "convert"):
+    if who not in runs:
+        continue
+    conv = fps[who]
+    peak = max(p for *_, p in runs[who])
+    print(f"{who} / decode-only: {conv / fps['decode-only']:.2f} (goal >= 0.85), "
+          f"/ ffmpeg-v360: {conv / fps['ffmpeg-v360']:.2f} (goal >= 2), "
+          f"peak memory {peak:.0f} MiB (goal <= 239)")
 walls = sorted(runs["convert"], key=lambda x: x[1])
 middle = walls[len(walls) // 2][0]
 print("convert's own account, median run (busy time per stage; unwrap also as processor time):")
