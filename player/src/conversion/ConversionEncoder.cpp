@@ -8,15 +8,17 @@ namespace player::conversion {
 
 namespace {
 
-// The encoder's threads. The decode of the camera's picture costs about four
-// times its encode at the conversion's bit rate, so the encoder gets a
-// quarter of the cores; on a small machine one thread, encoding in the write
-// stage itself: frame threads there would only add their pictures to the
-// memory (about 20 MB) and their hand-overs to the processor time, as the
-// decoder keeps every core busy anyway.
+// The encoder's threads. At the conversion's bit rate the encode of a
+// picture costs about a quarter of the camera picture's decode, a fifth of
+// all the processor time, so one thread of libx264 keeps up with the rest of
+// the conversion on about four cores: one thread per three cores (rounded),
+// at least one, leaves it room. On a small machine that one thread encodes
+// in the write stage itself; frame threads there would only add their
+// pictures to the memory (about 20 MB) and their hand-overs to the processor
+// time, as the decoder keeps every core busy anyway.
 int EncoderThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::max(1U, cores / 4));
+    return static_cast<int>(std::max(1U, (cores + 1) / 3));
 }
 
 } // namespace
