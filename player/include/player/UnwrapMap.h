@@ -44,26 +44,16 @@ private:
     // Per output sample, in two arrays so that vector loads take eight at
     // once: the top-left texel (row * stride + column) and the weights of
     // the right and the lower texel (0..256) as fx | fy << 16.
-    // `lines` lists, row after row (row r's from lineStart[r] on), the
-    // source cache lines a row reads that none of the few rows before it
-    // read: the rows' rings cross the source in no order a processor's own
-    // prefetcher could follow, so the lines of a row a little ahead are
-    // requested while the current one is sampled.
     struct Taps {
         std::vector<uint32_t> offset;
         std::vector<uint32_t> weight;
-        std::vector<uint32_t> lines;
-        std::vector<uint32_t> lineStart;
         void Resize(size_t n) {
             offset.resize(n);
             weight.resize(n);
         }
-        void PlanLines(int rows, int width, int dx, int dy);
     };
     static void MakeTap(double px, double py, int width, int height, int stride, uint32_t* offset,
                         uint32_t* weight);
-    static void SampleRow(const uint8_t* plane, const Taps& taps, int row, int rows, int width,
-                          int dx, int dy, uint8_t* dst);
 
     Taps luma_;
     Taps chroma_;

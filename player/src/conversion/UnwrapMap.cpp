@@ -29,14 +29,6 @@ YuvColor YuvFromRgb(uint8_t r, uint8_t g, uint8_t b, bool bt709, bool fullRange)
 
 namespace {
 
-constexpr uint32_t kCacheLine = 64;
-// Rows whose lines are taken to be still cached when a row reads them again
-// (a row of the panorama reads at most a few hundred kilobytes).
-constexpr int kReuseRows = 4;
-// How far ahead the lines of a row are requested, and in what steps.
-constexpr int kAheadRows = 2;
-constexpr int kSegment = 64;
-
 // The grid's vertices, computed once per map instead of three times per
 // output sample.
 class VertexTable {
@@ -142,7 +134,6 @@ void UnwrapMap::Build(int srcWidth, int srcHeight, int lumaStride, int chromaStr
                     &luma_.weight[row + static_cast<size_t>(x)]);
         }
     }
-    luma_.PlanLines(outHeight - firstRow_, outWidth, lumaDx_, lumaDy_);
     const int outCw = (outWidth + 1) / 2;
     const int outCh = (outHeight + 1) / 2;
     const int firstCRow = firstRow_ / 2;
@@ -158,7 +149,6 @@ void UnwrapMap::Build(int srcWidth, int srcHeight, int lumaStride, int chromaStr
                     &chroma_.weight[row + static_cast<size_t>(cx)]);
         }
     }
-    chroma_.PlanLines(outCh - firstCRow, outCw, chromaDx_, chromaDy_);
 }
 
 bool UnwrapMap::Matches(int srcWidth, int srcHeight, int lumaStride, int chromaStride) const {
@@ -244,78 +234,25 @@ RowSampler PickSampler() {
 
 } // namespace
 
-void UnwrapMap::Taps::PlanLines(int rows, int width, int dx, int dy) {
-    uint32_t reach = 0;
-    for (const uint32_t o : offset) {
-        reach = std::max(reach, o);
-    }
-    const size_t lineCount = (static_cast<size_t>(reach) + static_cast<size_t>(dx + dy)) /
-                                 static_cast<size_t>(kCacheLine) +
-                             1;
-    // The row that last read each line; lines read by one of the
-    // kReuseRows rows before are still in the cache.
-    std::vector<int> last(lineCount, -kReuseRows - 1);
-    lines.clear();
-    lineStart.assign(static_cast<size_t>(rows) + 1, 0);
-    const uint32_t steps[4] = {0, static_cast<uint32_t>(dx), static_cast<uint32_t>(dy),
-                               static_cast<uint32_t>(dx + dy)};
-    for (int r = 0; r < rows; ++r) {
-        lineStart[static_cast<size_t>(r)] = static_cast<uint32_t>(lines.size());
-        const size_t row = static_cast<size_t>(r) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            for (const uint32_t step : steps) {
-                const uint32_t at = offset[row + static_cast<size_t>(x)] + step;
-                int& seen = last[at / kCacheLine];
-                if (seen < r - kReuseRows) {
-                    lines.push_back(at);
-                }
-                seen = r;
-            }
-        }
-    }
-    lineStart[static_cast<size_t>(rows)] = static_cast<uint32_t>(lines.size());
-}
-
-void UnwrapMap::SampleRow(const uint8_t* plane, const Taps& taps, int row, int rows, int width,
-                          int dx, int dy, uint8_t* dst) {
-    static const RowSampler sample = PickSampler();
-    const size_t base = static_cast<size_t>(row) * static_cast<size_t>(width);
-    size_t ahead = 0;
-    size_t aheadCount = 0;
-    if (row + kAheadRows < rows) {
-        ahead = taps.lineStart[static_cast<size_t>(row + kAheadRows)];
-        aheadCount = taps.lineStart[static_cast<size_t>(row + kAheadRows) + 1] - ahead;
-    }
-    // The lines ahead are requested spread over the row, not all at once:
-    // a burst would fill the processor's queue of outstanding misses and
-    // stall the sampling behind it.
-    size_t issued = 0;
-    for (int x = 0; x < width; x += kSegment) {
-        const int count = std::min(kSegment, width - x);
-        const size_t due = aheadCount * static_cast<size_t>(x + count) / static_cast<size_t>(width);
-        for (; issued < due; ++issued) {
-            __builtin_prefetch(plane + taps.lines[ahead + issued], 0, 3);
-        }
-        sample(plane, &taps.offset[base + static_cast<size_t>(x)],
-               &taps.weight[base + static_cast<size_t>(x)], count, dx, dy, dst + x);
-    }
-}
-
 void UnwrapMap::Apply(const YuvPicture& src, const YuvPicture& out, int rowBegin,
                       int rowEnd) const {
+    static const RowSampler sample = PickSampler();
     rowBegin = std::max(rowBegin & ~1, firstRow_);
     rowEnd = std::min(rowEnd, outHeight_);
+    const size_t width = static_cast<size_t>(outWidth_);
     for (int y = rowBegin; y < rowEnd; ++y) {
-        SampleRow(src.plane[0], luma_, y - firstRow_, rowEnd - firstRow_, outWidth_, lumaDx_,
-                  lumaDy_, out.plane[0] + static_cast<ptrdiff_t>(y) * out.stride[0]);
+        const size_t row = static_cast<size_t>(y - firstRow_) * width;
+        sample(src.plane[0], &luma_.offset[row], &luma_.weight[row], outWidth_, lumaDx_, lumaDy_,
+               out.plane[0] + static_cast<ptrdiff_t>(y) * out.stride[0]);
     }
     const int outCw = (outWidth_ + 1) / 2;
+    const size_t cwidth = static_cast<size_t>(outCw);
     const int firstCRow = firstRow_ / 2;
-    const int cEnd = (rowEnd + 1) / 2;
-    for (int cy = rowBegin / 2; cy < cEnd; ++cy) {
+    for (int cy = rowBegin / 2; cy < (rowEnd + 1) / 2; ++cy) {
+        const size_t row = static_cast<size_t>(cy - firstCRow) * cwidth;
         for (int k = 1; k <= 2; ++k) {
-            SampleRow(src.plane[k], chroma_, cy - firstCRow, cEnd - firstCRow, outCw, chromaDx_,
-                      chromaDy_, out.plane[k] + static_cast<ptrdiff_t>(cy) * out.stride[k]);
+            sample(src.plane[k], &chroma_.offset[row], &chroma_.weight[row], outCw, chromaDx_,
+                   chromaDy_, out.plane[k] + static_cast<ptrdiff_t>(cy) * out.stride[k]);
         }
     }
 }
