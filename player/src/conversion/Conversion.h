@@ -56,6 +56,10 @@ private:
     // The overlay of picture `frame`, then the regions and the band.
     void Retouch(const YuvPicture& out, int32_t frame);
 
+    // An empty picture of the panorama's size from `panoramas_`, or null
+    // when memory runs out.
+    AVFrame* NewPanorama();
+
     // Unwrap and retouch every picture; packets pass through.
     void UnwrapStage();
 
@@ -83,6 +87,10 @@ private:
     ScratchFile scratch_;
     AVFormatContext* mux_ = nullptr;
     SwsContext* sws_ = nullptr;
+    // The unwrapped pictures' buffers: the encoder copies each picture in,
+    // so the few in flight serve the whole run, and their memory is not
+    // mapped afresh (and faulted in page by page) for every picture.
+    AVBufferPool* panoramas_ = nullptr;
     UnwrapMap map_;
     FrameOverlay overlay_;
     int32_t unwrapped_ = 0; // pictures through the unwrap stage

@@ -1,8 +1,27 @@
 #include "Conversion.h"
 
+#include <algorithm>
+#include <thread>
 #include <unistd.h>
 
 namespace player::conversion {
+
+namespace {
+
+// The encoder's threads. At the conversion's bit rate the encode of a
+// picture costs about a quarter of the camera picture's decode, a fifth of
+// all the processor time, so one thread of libx264 keeps up with the rest of
+// the conversion on about four cores: one thread per three cores (rounded),
+// at least one, leaves it room. On a small machine that one thread encodes
+// in the write stage itself; frame threads there would only add their
+// pictures to the memory (about 20 MB) and their hand-overs to the processor
+// time, as the decoder keeps every core busy anyway.
+int EncoderThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::max(1U, (cores + 1) / 3));
+}
+
+} // namespace
 
 std::vector<std::string> Conversion::EncoderCandidates(const std::string& named) {
     if (!named.empty()) {
@@ -50,7 +69,7 @@ bool Conversion::OpenEncoder(const AVStream* vs, std::string* error) {
         c->colorspace = vs->codecpar->color_space;
         c->color_primaries = vs->codecpar->color_primaries;
         c->color_trc = vs->codecpar->color_trc;
-        c->thread_count = 0;
+        c->thread_count = EncoderThreads();
         if ((mux_->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }

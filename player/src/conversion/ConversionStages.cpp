@@ -15,6 +15,8 @@ Conversion::Conversion(const ConvertRequest& r)
 
 Conversion::~Conversion() {
     sws_freeContext(sws_);
+    // Buffers still held by a picture return to the pool and are freed then.
+    av_buffer_pool_uninit(&panoramas_);
     if (mux_ != nullptr) {
         mux_->pb = nullptr; // the scratch file owns it
         avformat_free_context(mux_);
@@ -87,6 +89,29 @@ void Conversion::Retouch(const YuvPicture& out, int32_t frame) {
     FillBand(out, kConvertBandRows, YuvFromRgb(0, 0, 0, bt709_, fullRange_));
 }
 
+AVFrame* Conversion::NewPanorama() {
+    constexpr int kAlign = 64;
+    if (panoramas_ == nullptr) {
+        const int size =
+            av_image_get_buffer_size(AV_PIX_FMT_YUV420P, kConvertWidth, kConvertHeight, kAlign);
+        panoramas_ = av_buffer_pool_init(size + AV_INPUT_BUFFER_PADDING_SIZE, nullptr);
+    }
+    AVFrame* out = av_frame_alloc();
+    if (out == nullptr || panoramas_ == nullptr ||
+        (out->buf[0] = av_buffer_pool_get(panoramas_)) == nullptr) {
+        av_frame_free(&out);
+        return nullptr;
+    }
+    out->format = AV_PIX_FMT_YUV420P;
+    out->width = kConvertWidth;
+    out->height = kConvertHeight;
+    if (av_image_fill_arrays(out->data, out->linesize, out->buf[0]->data, AV_PIX_FMT_YUV420P,
+                             kConvertWidth, kConvertHeight, kAlign) < 0) {
+        av_frame_free(&out);
+    }
+    return out;
+}
+
 // Unwrap and retouch every picture; packets pass through.
 void Conversion::UnwrapStage() {
     const WakeOthersOnStop wake{state_};
@@ -118,12 +143,8 @@ void Conversion::UnwrapStage() {
             map_.Build(source->width, source->height, source->linesize[0], source->linesize[1],
                        kConvertWidth, kConvertHeight, kConvertBandRows);
         }
-        AVFrame* out = av_frame_alloc();
-        out->format = AV_PIX_FMT_YUV420P;
-        out->width = kConvertWidth;
-        out->height = kConvertHeight;
-        if (out == nullptr || av_frame_get_buffer(out, 0) < 0) {
-            av_frame_free(&out);
+        AVFrame* out = NewPanorama();
+        if (out == nullptr) {
             if (source != item.frame) {
                 av_frame_free(&source);
             }
