@@ -5,10 +5,11 @@
 // up to the next key frame are not decoded; thinned (above x2), at most one
 // picture per frame period of the screen is handed on, the one due then or,
 // when the decoder cannot keep up, the newest it has. Fast-forward (x2 and
-// above) skips the loop filter once the seek target is passed. Frame and slice threads as
-// FFmpeg sizes them to the machine. Hardware decoding is used when asked for and the machine
-// offers a device (`VideoDecoderSetup`); otherwise, and whenever the hardware fails, the software
-// decoder takes over silently.
+// above) skips the loop filter once the seek target is passed. Frame and
+// slice threads as FFmpeg sizes them to the machine. Hardware decoding is
+// used when asked for and the machine offers a device (`VideoDecoderSetup`);
+// otherwise, and whenever the hardware fails, the software decoder takes
+// over silently.
 #pragma once
 
 #include "player/DecodePacing.h"
