@@ -43,9 +43,9 @@ WORK=$(cd "$WORK" && pwd)
 make_input() { # NAME CAMERA SIZE SECONDS
   local f=$WORK/$1-g$GRAIN.MP4
   if [ ! -f "$f" ]; then
-    "$TOOL" synth --out "$f.part" --camera "$2" --size "$3" --duration "$4" --grain "$GRAIN" \
+    # (synth writes under a temporary name and renames when complete)
+    "$TOOL" synth --out "$f" --camera "$2" --size "$3" --duration "$4" --grain "$GRAIN" \
       --crf 23 --preset veryfast --no-audio >/dev/null 2>&1
-    mv "$f.part" "$f"
   fi
 }
 make_input main2880 main 2880x2880 "$SECS"

@@ -1,9 +1,8 @@
-// The decoded frame as the projection models sample it: either three planes
-// (Y, U, V, 4:2:0), two planes (NV12: Y and interleaved UV), each a
-// single-channel (UV: two-channel) 8-bit texture, converted to RGB in the
-// shader with the frame's own colour matrix and range (YuvColor); or one RGBA
-// texture. The textures belong to the caller and must stay alive while they
-// are set.
+// The decoded frame as the projection models sample it: either two planes
+// (NV12: Y and interleaved UV at half size), a single-channel and a
+// two-channel 8-bit texture, converted to RGB in the shader with the frame's
+// own colour matrix and range (YuvColor); or one RGBA texture. The textures belong to the caller
+// and must stay alive while they are set.
 #pragma once
 
 #include <array>
@@ -12,7 +11,7 @@
 
 namespace player {
 
-enum class FrameFormat { Rgba, Yuv420p, Nv12 };
+enum class FrameFormat { Rgba, Nv12 };
 
 // How a frame's Y'CbCr values turn into RGB: the matrix, given by its luma
 // weights of red and blue, and the range (limited: luma 16..235, chroma
@@ -38,8 +37,8 @@ struct YuvColor {
 
 struct FrameTextures {
     FrameFormat format = FrameFormat::Rgba;
-    unsigned int planes[3] = {0, 0, 0}; // GL texture names; unused planes 0
-    int width = 0;                      // frame size in pixels (luma size)
+    unsigned int planes[2] = {0, 0}; // GL texture names; unused planes 0
+    int width = 0;                   // frame size in pixels (luma size)
     int height = 0;
     YuvColor color; // for the YUV formats
 
@@ -76,7 +75,7 @@ private:
                const uint8_t* data, int stride, int bytesPerPixel);
     FrameTextures textures_;
     std::vector<uint8_t> chroma_;   // planar chroma interleaved for upload
-    int sizes_[3][3] = {};          // per plane: width, height, internal format of the storage
+    int sizes_[2][3] = {};          // per plane: width, height, internal format of the storage
     const void* context_ = nullptr; // the QOpenGLContext the textures belong to
 };
 

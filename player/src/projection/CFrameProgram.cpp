@@ -21,14 +21,13 @@ void main() {
 }
 )";
 
-// One variant per frame format (FORMAT 0 RGBA, 1 planar Y/U/V, 2 Y +
-// interleaved UV), so that no fragment pays for a branch on the format.
+// One variant per frame format (FORMAT 0 RGBA, 1 Y + interleaved UV), so
+// that no fragment pays for a branch on the format.
 const char* const kFragmentBody = R"(
 in vec2 vTexCoord;
 out vec4 fragColor;
 uniform sampler2D uPlane0;
 uniform sampler2D uPlane1;
-uniform sampler2D uPlane2;
 uniform mat3 uYuvToRgb;
 uniform vec3 uYuvOffset;
 void main() {
@@ -36,11 +35,7 @@ void main() {
     fragColor = vec4(texture(uPlane0, vTexCoord).rgb, 1.0);
 #else
     float y = texture(uPlane0, vTexCoord).r;
-#if FORMAT == 1
-    vec2 c = vec2(texture(uPlane1, vTexCoord).r, texture(uPlane2, vTexCoord).r);
-#else
     vec2 c = texture(uPlane1, vTexCoord).rg;
-#endif
     // The frame's own matrix and range (YuvColor::ShaderTerms).
     vec3 rgb = uYuvToRgb * (vec3(y, c) - uYuvOffset);
     fragColor = vec4(clamp(rgb, 0.0, 1.0), 1.0);
@@ -101,12 +96,11 @@ bool CFrameProgram::Create() {
         program->bind();
         program->setUniformValue("uPlane0", 0);
         program->setUniformValue("uPlane1", 1);
-        program->setUniformValue("uPlane2", 2);
         program->release();
         programs_[f] = std::move(program);
     }
     context_ = QOpenGLContext::currentContext();
-    gl->glGenSamplers(3, samplers_);
+    gl->glGenSamplers(kPlanes, samplers_);
     for (unsigned int s : samplers_) {
         gl->glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl->glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -120,10 +114,10 @@ void CFrameProgram::Release() {
     QOpenGLExtraFunctions* gl = Gl();
     // Sampler names of another context are only forgotten.
     if (gl != nullptr && samplers_[0] != 0 && context_ == QOpenGLContext::currentContext()) {
-        gl->glDeleteSamplers(3, samplers_);
+        gl->glDeleteSamplers(kPlanes, samplers_);
     }
     context_ = nullptr;
-    samplers_[0] = samplers_[1] = samplers_[2] = 0;
+    samplers_[0] = samplers_[1] = 0;
     for (auto& p : programs_) {
         p.reset(); // Qt defers the deletion when no context is current
     }
@@ -131,7 +125,7 @@ void CFrameProgram::Release() {
 }
 
 bool CFrameProgram::IsCreated() const {
-    return programs_[0] && programs_[1] && programs_[2] && samplers_[0] != 0 &&
+    return programs_[0] && programs_[1] && samplers_[0] != 0 &&
            context_ == QOpenGLContext::currentContext();
 }
 
@@ -145,12 +139,8 @@ bool CFrameProgram::Begin(const FrameTextures& frame) {
     switch (frame.format) {
     case FrameFormat::Rgba:
         break;
-    case FrameFormat::Yuv420p:
-        format = 1;
-        planes = 3;
-        break;
     case FrameFormat::Nv12:
-        format = 2;
+        format = 1;
         planes = 2;
         break;
     }
@@ -164,7 +154,7 @@ bool CFrameProgram::Begin(const FrameTextures& frame) {
         gl->glUniformMatrix3fv(colorMatrixLocations_[format], 1, GL_FALSE, terms.matrix.data());
         gl->glUniform3fv(colorOffsetLocations_[format], 1, terms.offset.data());
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPlanes; ++i) {
         gl->glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
         // Unused units get the first plane so that no sampler reads an unbound unit.
         gl->glBindTexture(GL_TEXTURE_2D, frame.planes[i < planes ? i : 0]);
@@ -186,7 +176,7 @@ void CFrameProgram::End() {
     if (gl == nullptr) {
         return;
     }
-    for (int i = 2; i >= 0; --i) {
+    for (int i = kPlanes - 1; i >= 0; --i) {
         gl->glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
         gl->glBindTexture(GL_TEXTURE_2D, 0);
         gl->glBindSampler(static_cast<GLuint>(i), 0);

@@ -1,6 +1,6 @@
 // The shader program every projection object draws the frame with: positions
 // transformed by one row-vector matrix, the frame sampled with clamped linear
-// filtering, YUV planes converted to RGB with the frame's colour matrix and
+// filtering, Y + interleaved UV converted to RGB with the frame's colour matrix and
 // range.
 #pragma once
 
@@ -33,12 +33,13 @@ public:
     void End();
 
 private:
-    static constexpr int kFormats = 3; // RGBA, planar YUV, NV12
+    static constexpr int kFormats = 2; // RGBA, NV12
+    static constexpr int kPlanes = 2;  // texture units a frame uses at most
     std::unique_ptr<QOpenGLShaderProgram> programs_[kFormats];
-    int matrixLocations_[kFormats] = {-1, -1, -1};
-    int colorMatrixLocations_[kFormats] = {-1, -1, -1};
-    int colorOffsetLocations_[kFormats] = {-1, -1, -1};
-    unsigned int samplers_[3] = {0, 0, 0};
+    int matrixLocations_[kFormats] = {-1, -1};
+    int colorMatrixLocations_[kFormats] = {-1, -1};
+    int colorOffsetLocations_[kFormats] = {-1, -1};
+    unsigned int samplers_[kPlanes] = {0, 0};
     const void* context_ = nullptr; // the QOpenGLContext of the samplers
     QOpenGLShaderProgram* bound_ = nullptr;
     int boundMatrix_ = -1;

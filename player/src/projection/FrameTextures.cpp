@@ -50,8 +50,6 @@ bool FrameTextures::Valid() const {
     switch (format) {
     case FrameFormat::Rgba:
         return true;
-    case FrameFormat::Yuv420p:
-        return planes[1] != 0 && planes[2] != 0;
     case FrameFormat::Nv12:
         return planes[1] != 0;
     }
@@ -163,7 +161,7 @@ bool CFrameUploader::UploadNv12(const uint8_t* y, int yStride, const uint8_t* uv
 void CFrameUploader::Release() {
     QOpenGLExtraFunctions* gl = Gl();
     const bool own = context_ == QOpenGLContext::currentContext();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         if (gl != nullptr && own && textures_.planes[i] != 0) {
             gl->glDeleteTextures(1, &textures_.planes[i]);
         }
